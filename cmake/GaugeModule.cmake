@@ -1,0 +1,36 @@
+# add_gauge_module(<Name> SOURCES <files...> [RESOURCES <file.rc>] [LIBRARIES <libs...>])
+#
+# Builds <Name>.gau: a 32-bit Windows DLL exporting only the data records
+# `Linkage` and `ImportTable`, size-optimised, with the framework linked in.
+# With GAUGE_CHECKED_BUILD on, also builds checked/<Name>.gau with undefined-
+# behaviour checks that trap.
+option(GAUGE_CHECKED_BUILD "also build the modules with trapping undefined-behaviour checks" ON)
+
+set(GAUGE_MODULE_COMPILE_OPTIONS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+    -ffunction-sections -fdata-sections)
+set(GAUGE_CHECKED_COMPILE_OPTIONS -fsanitize=undefined,float-cast-overflow
+    -fsanitize-undefined-trap-on-error)
+
+function(_gauge_module_target target output_dir)
+    cmake_parse_arguments(G "" "" "SOURCES;RESOURCES;LIBRARIES;OPTIONS" ${ARGN})
+    add_library(${target} SHARED ${G_SOURCES} ${G_RESOURCES})
+    target_link_libraries(${target} PRIVATE gauge_framework_sources ${G_LIBRARIES})
+    target_compile_options(${target} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_MODULE_COMPILE_OPTIONS} ${G_OPTIONS}>)
+    target_link_options(${target} PRIVATE -Wl,--gc-sections -s ${G_OPTIONS})
+    set_target_properties(${target} PROPERTIES
+        PREFIX "" SUFFIX ".gau"
+        RUNTIME_OUTPUT_DIRECTORY ${output_dir}
+        LIBRARY_OUTPUT_DIRECTORY ${output_dir})
+endfunction()
+
+function(add_gauge_module name)
+    _gauge_module_target(${name} ${GAUGE_DIST_DIR} ${ARGN})
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+    set_property(GLOBAL APPEND PROPERTY GAUGE_MODULES ${name})
+    if(GAUGE_CHECKED_BUILD)
+        _gauge_module_target(${name}_checked ${GAUGE_DIST_DIR}/checked ${ARGN}
+            OPTIONS ${GAUGE_CHECKED_COMPILE_OPTIONS})
+        set_target_properties(${name}_checked PROPERTIES OUTPUT_NAME ${name})
+    endif()
+endfunction()

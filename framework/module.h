@@ -1,0 +1,22 @@
+// The module's two exports and its empty entries. Include in the one source
+// file of a gauge that defines `Linkage`:
+//
+//     GAUGESLINKAGE Linkage = {
+//         .module_id = GAUGE_MODULE_ID,
+//         .module_init = module_init,
+//         .module_deinit = module_deinit,
+//         ...
+//         .gauge_headers = {&my_gauge_header, nullptr},
+//     };
+//
+// ImportTable is defined once in the framework; the library entry returns 1
+// for every reason and does nothing else.
+#pragma once
+
+#include "panel_services.h"
+
+GAUGE_EXPORT GAUGESLINKAGE Linkage;
+
+// Empty module entries; the host may call them or not.
+void GAUGE_CALL module_init();
+void GAUGE_CALL module_deinit();

@@ -1,0 +1,146 @@
+#include "numeric.h"
+
+#include <cmath>
+
+namespace numeric {
+namespace {
+
+constexpr double two_to_32 = 4294967296.0;
+
+// Copies `text` (length `length`) into `out`, keeping what fits before the NUL.
+size_t emit(char* out, size_t capacity, const char* text, size_t length) {
+    if (capacity == 0) return length;
+    size_t kept = length < capacity - 1 ? length : capacity - 1;
+    for (size_t i = 0; i < kept; ++i) out[i] = text[i];
+    out[kept] = '\0';
+    return length;
+}
+
+// Builds sign, zero padding and digits in `text`; returns the length.
+size_t pad_number(char* text, bool negative, const char* digits, size_t digit_count, int width) {
+    size_t length = 0;
+    if (negative) text[length++] = '-';
+    size_t wanted = width > 0 ? static_cast<size_t>(width) : 0;
+    while (length + digit_count < wanted) text[length++] = '0';
+    for (size_t i = 0; i < digit_count; ++i) text[length++] = digits[i];
+    return length;
+}
+
+// An unsigned integer of up to 1024 bits in base 10^9 limbs, least
+// significant first: enough for every finite double.
+struct Decimal {
+    static constexpr int max_limbs = 36;
+    uint32_t limb[max_limbs] = {};
+    int used = 1;
+
+    explicit Decimal(uint64_t value) {
+        limb[0] = static_cast<uint32_t>(value % 1000000000u);
+        value /= 1000000000u;
+        while (value != 0) {
+            limb[used++] = static_cast<uint32_t>(value % 1000000000u);
+            value /= 1000000000u;
+        }
+    }
+
+    void shift_left(int bits) {
+        while (bits > 0) {
+            int step = bits < 29 ? bits : 29;
+            uint64_t carry = 0;
+            for (int i = 0; i < used; ++i) {
+                uint64_t v = (static_cast<uint64_t>(limb[i]) << step) + carry;
+                limb[i] = static_cast<uint32_t>(v % 1000000000u);
+                carry = v / 1000000000u;
+            }
+            while (carry != 0) {
+                limb[used++] = static_cast<uint32_t>(carry % 1000000000u);
+                carry /= 1000000000u;
+            }
+            bits -= step;
+        }
+    }
+
+    // Writes the digits, most significant first; returns their count.
+    size_t digits(char* out) const {
+        size_t n = 0;
+        char group[9];
+        for (int i = used - 1; i >= 0; --i) {
+            uint32_t v = limb[i];
+            for (int d = 8; d >= 0; --d) {
+                group[d] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            }
+            int start = 0;
+            if (i == used - 1)
+                while (start < 8 && group[start] == '0') ++start;
+            for (int d = start; d < 9; ++d) out[n++] = group[d];
+        }
+        return n;
+    }
+};
+
+// The nearest whole number to a finite, non-negative `magnitude`, ties to even.
+Decimal round_to_whole(double magnitude) {
+    if (magnitude == 0.0) return Decimal(0);
+    int exponent = 0;
+    double fraction = std::frexp(magnitude, &exponent); // magnitude = fraction * 2^exponent
+    auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    int shift = exponent - 53; // magnitude = mantissa * 2^shift
+    if (shift >= 0) {
+        Decimal whole(mantissa);
+        whole.shift_left(shift);
+        return whole;
+    }
+    int right = -shift;
+    if (right > 54) return Decimal(0); // below 2^-1: rounds to zero
+    uint64_t whole = mantissa >> right;
+    uint64_t remainder = mantissa - (whole << right);
+    uint64_t half = uint64_t{1} << (right - 1);
+    if (remainder > half || (remainder == half && (whole & 1) != 0)) ++whole;
+    return Decimal(whole);
+}
+
+} // namespace
+
+uint32_t truncate_low32(double value) {
+    if (!std::isfinite(value)) return 0;
+    double low = std::fmod(std::trunc(value), two_to_32); // exact
+    if (low < 0.0) low += two_to_32;
+    return static_cast<uint32_t>(low);
+}
+
+size_t format_fixed0(char* out, size_t capacity, double value, int width) {
+    char text[400];
+    bool negative = std::signbit(value);
+    if (std::isnan(value) || std::isinf(value)) {
+        const char* word = std::isnan(value) ? "nan" : "inf";
+        char body[5];
+        size_t body_length = 0;
+        if (negative) body[body_length++] = '-';
+        for (int i = 0; i < 3; ++i) body[body_length++] = word[i];
+        size_t length = 0;
+        while (length + body_length < static_cast<size_t>(width > 0 ? width : 0)) text[length++] = ' ';
+        for (size_t i = 0; i < body_length; ++i) text[length++] = body[i];
+        return emit(out, capacity, text, length);
+    }
+    char digits[340];
+    size_t digit_count = round_to_whole(std::fabs(value)).digits(digits);
+    return emit(out, capacity, text, pad_number(text, negative, digits, digit_count, width));
+}
+
+size_t format_int(char* out, size_t capacity, const char* prefix, int32_t value, int width) {
+    char text[64];
+    size_t length = 0;
+    while (*prefix != '\0') text[length++] = *prefix++;
+    bool negative = value < 0;
+    uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char digits[10];
+    size_t digit_count = 0;
+    do {
+        digits[9 - digit_count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    length += pad_number(text + length, negative, digits + 10 - digit_count, digit_count, width);
+    return emit(out, capacity, text, length);
+}
+
+} // namespace numeric

@@ -1,0 +1,27 @@
+// Number conversions and display formatting that give the same result for
+// every double on every machine: no dependence on the C library's printf, the
+// FPU's rounding mode, or undefined float-to-integer conversions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace numeric {
+
+// Truncates toward zero and keeps the low 32 bits of the exact integer
+// (so -1.0 gives 0xFFFFFFFF and 2^32 + 5.7 gives 5). NaN and the infinities,
+// which have no integer, give 0.
+uint32_t truncate_low32(double value);
+
+// Writes `value` as printf's "%0<width>.0f" would: rounded to the nearest
+// whole number, ties to even, zero-padded after the sign to `width`
+// characters; "nan", "inf", "-inf" are space-padded. The text is cut to the
+// first `capacity - 1` characters and always NUL-terminated, as snprintf
+// does. Returns the length of the uncut text.
+size_t format_fixed0(char* out, size_t capacity, double value, int width);
+
+// Writes `prefix` then `value` as printf's "%0<width>d" would, cut like
+// format_fixed0. Returns the length of the uncut text.
+size_t format_int(char* out, size_t capacity, const char* prefix, int32_t value, int width);
+
+} // namespace numeric
