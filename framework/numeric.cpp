@@ -108,6 +108,13 @@ uint32_t truncate_low32(double value) {
     return static_cast<uint32_t>(low);
 }
 
+int64_t truncate_saturating_i64(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9223372036854775808.0) return INT64_MAX;
+    if (value <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(value); // in range: truncates toward zero
+}
+
 size_t format_fixed0(char* out, size_t capacity, double value, int width) {
     char text[400];
     bool negative = std::signbit(value);

@@ -13,6 +13,9 @@ namespace numeric {
 // which have no integer, give 0.
 uint32_t truncate_low32(double value);
 
+// Truncates toward zero, saturating at the int64 range; NaN gives 0.
+int64_t truncate_saturating_i64(double value);
+
 // Writes `value` as printf's "%0<width>.0f" would: rounded to the nearest
 // whole number, ties to even, zero-padded after the sign to `width`
 // characters; "nan", "inf", "-inf" are space-padded. The text is cut to the
