@@ -6,7 +6,10 @@
 # behaviour checks that trap.
 option(GAUGE_CHECKED_BUILD "also build the modules with trapping undefined-behaviour checks" ON)
 
-set(GAUGE_MODULE_COMPILE_OPTIONS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+# Doubles are computed in SSE2 registers: plain double precision, as the
+# gauges' comparisons are written for, rather than x87's extended precision
+# (which turns e.g. Mach 0.9940000000000001 into ".00" instead of ".99").
+set(GAUGE_MODULE_COMPILE_OPTIONS -msse2 -mfpmath=sse -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -ffunction-sections -fdata-sections)
 set(GAUGE_CHECKED_COMPILE_OPTIONS -fsanitize=undefined,float-cast-overflow
     -fsanitize-undefined-trap-on-error)

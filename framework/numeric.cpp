@@ -7,23 +7,46 @@ namespace {
 
 constexpr double two_to_32 = 4294967296.0;
 
-// Copies `text` (length `length`) into `out`, keeping what fits before the NUL.
-size_t emit(char* out, size_t capacity, const char* text, size_t length) {
-    if (capacity == 0) return length;
-    size_t kept = length < capacity - 1 ? length : capacity - 1;
-    for (size_t i = 0; i < kept; ++i) out[i] = text[i];
-    out[kept] = '\0';
-    return length;
-}
+// The text being written into a caller's buffer of `capacity` bytes: every
+// character is counted, only those that fit before the NUL are stored, so no
+// width or prefix can run past the buffer and the uncut length is still known.
+class BoundedText {
+public:
+    BoundedText(char* out, size_t capacity) : out_(out), capacity_(capacity) {}
 
-// Builds sign, zero padding and digits in `text`; returns the length.
-size_t pad_number(char* text, bool negative, const char* digits, size_t digit_count, int width) {
-    size_t length = 0;
-    if (negative) text[length++] = '-';
-    size_t wanted = width > 0 ? static_cast<size_t>(width) : 0;
-    while (length + digit_count < wanted) text[length++] = '0';
-    for (size_t i = 0; i < digit_count; ++i) text[length++] = digits[i];
-    return length;
+    void put(char c) {
+        if (length_ + 1 < capacity_) out_[length_] = c;
+        ++length_;
+    }
+    void put(const char* text, size_t count) {
+        for (size_t i = 0; i < count; ++i) put(text[i]);
+    }
+    // Writes `c` until the text is `width` characters long.
+    void pad_to(size_t width, char c) {
+        while (length_ < width) put(c);
+    }
+    // Ends the text with its NUL; returns the uncut length.
+    size_t finish() {
+        if (capacity_ != 0) out_[length_ < capacity_ - 1 ? length_ : capacity_ - 1] = '\0';
+        return length_;
+    }
+    size_t length() const { return length_; }
+
+private:
+    char* out_;
+    size_t capacity_;
+    size_t length_ = 0;
+};
+
+size_t width_or_zero(int width) { return width > 0 ? static_cast<size_t>(width) : 0; }
+
+// Sign, zero padding up to `width` characters from `start`, then the digits.
+void put_padded_number(BoundedText& text, size_t start, bool negative, const char* digits, size_t digit_count,
+                       int width) {
+    if (negative) text.put('-');
+    size_t wanted = start + width_or_zero(width);
+    while (text.length() + digit_count < wanted) text.put('0');
+    text.put(digits, digit_count);
 }
 
 // An unsigned integer of up to 1024 bits in base 10^9 limbs, least
@@ -116,28 +139,25 @@ int64_t truncate_saturating_i64(double value) {
 }
 
 size_t format_fixed0(char* out, size_t capacity, double value, int width) {
-    char text[400];
+    BoundedText text(out, capacity);
     bool negative = std::signbit(value);
     if (std::isnan(value) || std::isinf(value)) {
         const char* word = std::isnan(value) ? "nan" : "inf";
-        char body[5];
-        size_t body_length = 0;
-        if (negative) body[body_length++] = '-';
-        for (int i = 0; i < 3; ++i) body[body_length++] = word[i];
-        size_t length = 0;
-        while (length + body_length < static_cast<size_t>(width > 0 ? width : 0)) text[length++] = ' ';
-        for (size_t i = 0; i < body_length; ++i) text[length++] = body[i];
-        return emit(out, capacity, text, length);
+        size_t body_length = negative ? 4 : 3;
+        if (body_length < width_or_zero(width)) text.pad_to(width_or_zero(width) - body_length, ' ');
+        if (negative) text.put('-');
+        text.put(word, 3);
+        return text.finish();
     }
-    char digits[340];
+    char digits[340]; // the largest double has 309 digits
     size_t digit_count = round_to_whole(std::fabs(value)).digits(digits);
-    return emit(out, capacity, text, pad_number(text, negative, digits, digit_count, width));
+    put_padded_number(text, 0, negative, digits, digit_count, width);
+    return text.finish();
 }
 
 size_t format_int(char* out, size_t capacity, const char* prefix, int32_t value, int width) {
-    char text[64];
-    size_t length = 0;
-    while (*prefix != '\0') text[length++] = *prefix++;
+    BoundedText text(out, capacity);
+    while (*prefix != '\0') text.put(*prefix++);
     bool negative = value < 0;
     uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     char digits[10];
@@ -146,8 +166,8 @@ size_t format_int(char* out, size_t capacity, const char* prefix, int32_t value,
         digits[9 - digit_count++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    length += pad_number(text + length, negative, digits + 10 - digit_count, digit_count, width);
-    return emit(out, capacity, text, length);
+    put_padded_number(text, text.length(), negative, digits + 10 - digit_count, digit_count, width);
+    return text.finish();
 }
 
 } // namespace numeric
