@@ -2,8 +2,60 @@
 // drives a gauge through its life, draws it, feeds it variables and mouse
 // actions and records what it sends.
 //
+// Layers, one concern per file:
+//   pe_image        PE headers of a file or a mapped image: sections, exports,
+//                   imported DLLs, entry point (shared with `gaugebench check`).
+//   module_loading  Module::load: LoadLibrary, the two exports, and a bounded
+//                   check of every record the host will walk; one sentence
+//                   for a file that is no gauge module.
+//   record_walk     The bounded, pointer-checked walks over element trees,
+//                   failure lists, mouse-area tables and names, used at load
+//                   and again by the services on what a module hands them.
+//   host            Host: the current host, attach (import table), variable
+//                   store, failures, events, call recording, notes.
+//   services        The PANELS table: twelve __stdcall entries at their fixed
+//                   positions, all others null. A service never throws into
+//                   a module: it records a fault that the session reports.
+//   element_install element_list_install/kill: bitmaps, host image records,
+//                   text buffers with guard bytes, host-owned fields.
+//   bitmap_resource RT_BITMAP resources (8 and 24 bits per pixel) to pixels.
+//   element_update  element_list_update: variables, callbacks, icon values,
+//                   slider offsets, failure actions.
+//   element_plot    element_list_plot: the frame buffer; text_render draws
+//                   strings with GDI.
+//   mouse_areas     mouse_list_install/register/unregister, dispatch, hover.
+//   session         GaugeSession: the host's call order for one gauge.
+//
+// The host's own choices, where the interface leaves them to the host:
+//   - Icon: the value truncated toward zero selects the picture; the icon's
+//     bitmap is picture 0, so values in (-1, 1) show it and every other value
+//     (including -1, NaN and the infinities) shows nothing.
+//   - Slider: each axis offset is value x scale, rounded to the nearest pixel
+//     (halves away from zero); NaN gives 0 and results beyond +-1,000,000
+//     pixels are clamped there.
+//   - Failures: action 1 freezes the element (no refresh, no callback), 2 makes
+//     its source variables read 0.0, 3 leaves the element out of the drawing;
+//     other action numbers do nothing. Several may be active at once.
+//   - Drawing: an element hidden by IMAGE_HIDDEN, or not drawn by failure
+//     action 3, is left out but its next list is still drawn over where it
+//     would be. IMAGE_USE_TRANSPARENCY leaves out pure black (0,0,0), for
+//     bitmaps and strings alike. IMAGE_USE_ERASE, IMAGE_USE_BRIGHT and bit 14
+//     change nothing: the bench redraws every frame at full brightness.
+//   - Strings: the font's cell height is the box height; the highlight colour
+//     is not used; DT_MODIFYSTRING is removed from the format flags (the host
+//     draws from a copy). At most char_count characters are drawn.
+//   - Mouse: a press reaches the first child in table order whose box holds
+//     the point and whose flags name the action; the point is passed in gauge
+//     pixels. A child's own event id is sent with value 0. When a child has
+//     both a mouse function and an event id, the function is called. A right
+//     click reaches no area: the interface names no right-button flag.
+//   - Host-owned fields: previous_position = position and previous_element =
+//     the element whose next list holds it (null for the root) from install
+//     to kill; offset is the slider's offset; MODULE_VAR.var_reference points
+//     to the host's stored double and var_type is 1 (a 64-bit float).
+//
 // Services are plain __stdcall functions without a context argument, as the
-// interface fixes them, so one Host is current at a time (Host::current()).
+// interface fixes them, so one Host exists at a time (Host::current()).
 #pragma once
 
 #include <cstdint>
@@ -12,48 +64,72 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/host/pe_image.h"
 #include "framework/linkage.h"
 
 namespace bench {
 
+// A fault of a module or of the bench's use, in one sentence for a gauge author.
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // ---------------------------------------------------------------------------
 // Loading
 
-// A .gau loaded with LoadLibrary whose exports have been checked.
+// A .gau loaded with LoadLibrary whose exports and records have been checked.
 class Module {
 public:
     // Loads `path` and checks that it is a gauge module. On failure returns
     // null and sets `error` to one sentence naming the file and the fault
     // ("... is not a Windows DLL", "... exports no `Linkage` record", ...).
     static std::unique_ptr<Module> load(const std::string& path, std::string& error);
-    ~Module(); // FreeLibrary
+    ~Module(); // FreeLibrary; an attached host forgets the module first
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
 
     const std::string& path() const { return path_; }
     void* handle() const { return handle_; } // HMODULE, the resource handle for install
     GAUGESLINKAGE* linkage() const { return linkage_; }
     IMPORT_TABLE* import_table() const { return import_table_; }
     const std::vector<GAUGEHDR*>& gauges() const { return gauges_; }
-    // The gauge whose name is `name`, or the first when `name` is empty.
+    // The gauge whose name is `name`, or the first when `name` is empty; null if none.
     GAUGEHDR* gauge(const std::string& name = {}) const;
+
+    // The PE headers of the mapped image.
+    const pe::Image& image() const { return image_; }
+    // Whether [p, p + bytes) lies inside one section of the mapped image.
+    bool holds_data(const void* p, size_t bytes) const;
+    // The same, in a section the module may write (the host writes there).
+    bool holds_writable(const void* p, size_t bytes) const;
+    // Whether `function` points into an executable section of the image.
+    bool holds_code(const void* function) const;
 
 private:
     Module() = default;
+    const pe::Section* section_holding(const void* p, size_t bytes) const;
     std::string path_;
     void* handle_ = nullptr;
     GAUGESLINKAGE* linkage_ = nullptr;
     IMPORT_TABLE* import_table_ = nullptr;
     std::vector<GAUGEHDR*> gauges_;
+    pe::Image image_;
 };
 
 // ---------------------------------------------------------------------------
 // What the host records
 
 struct ServiceCall {
-    std::string service;          // "element_list_install", "trigger_key_event", ...
-    std::vector<uint32_t> args;   // the arguments as 32-bit words, in order
+    // A service the module called ("element_list_install", "trigger_key_event",
+    // ...), or, with `into_module` set, a call the host made into the module:
+    // "query_routine" ... "kill_routine", "gauge_callback", "mouse_function".
+    std::string service;
+    std::vector<uint32_t> args; // the arguments as 32-bit words, in order
+    bool into_module = false;
 };
 
 struct SentEvent {
@@ -65,9 +141,9 @@ struct SentEvent {
 
 // Failure actions, the host's own meaning of the action numbers:
 enum FailureAction : uint32_t {
-    failure_freeze = 1,    // the element's variables and callback are not refreshed
+    failure_freeze = 1,     // the element's variables and callback are not refreshed
     failure_value_zero = 2, // the element's source variables read 0.0
-    failure_not_drawn = 3, // the element (not its next list) is not drawn
+    failure_not_drawn = 3,  // the element (not its next list) is not drawn
 };
 
 // Mouse actions a bench user can perform.
@@ -92,15 +168,20 @@ struct Frame {
 
 class Host {
 public:
-    Host();  // becomes current
+    Host();  // becomes current; throws Error if another Host exists
     ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
     static Host& current();
 
     // The services table: only entries 24-29, 31-34, 36 and 40 are filled.
     PANELS* services();
 
-    // Step 2 of loading: writes the services table into the module's import table.
+    // Step 2 of loading: writes the services table into every import-table
+    // entry with identifier 0x0F, up to the end entry. The host keeps the
+    // module's image bounds to check what the module hands it.
     void attach(Module& module);
+    bool attached(const Module& module) const;
 
     // Variable store (doubles by identifier; unknown identifiers read 0.0).
     void set_var(uint32_t id, double value);
@@ -127,6 +208,10 @@ public:
 
     uint64_t frame_count() const;
 
+    // Faults that services met since the last look (a session step throws
+    // the first of them itself); for calls made outside a GaugeSession.
+    std::vector<std::string> take_faults();
+
     struct State;
     State& state();
 private:
@@ -135,11 +220,17 @@ private:
 
 // One gauge driven through its life, in the host's order. For version 700 the
 // gauge callback is called with codes 2, 6 and 12 before install, update and
-// kill.
+// kill, and the host builds and registers the mouse areas of header word 21
+// itself after install, live until kill. Every step throws Error with the
+// first fault that a service met during it (a missing bitmap, an unbalanced
+// mouse table, ...).
 class GaugeSession {
 public:
+    // The module must be attached to `host`.
     GaugeSession(Host& host, Module& module, GAUGEHDR* gauge);
     ~GaugeSession(); // kills the gauge if it is installed
+    GaugeSession(const GaugeSession&) = delete;
+    GaugeSession& operator=(const GaugeSession&) = delete;
 
     GAUGEHDR* gauge() const { return gauge_; }
     ELEMENT_HEADER* root() const;
@@ -172,17 +263,33 @@ public:
 
     // Element values as the last update computed them.
     double icon_value(const ELEMENT_HEADER* icon) const;
+    bool icon_shown(const ELEMENT_HEADER* icon) const;
     PIXPOINT slider_offset(const ELEMENT_HEADER* slider) const;
     std::string text(const ELEMENT_HEADER* string) const;
+    // One sentence per string element whose guard bytes after the text buffer
+    // were overwritten (a callback wrote past char_count + NUL); empty if none.
+    std::vector<std::string> text_overruns() const;
 
     // All elements of the tree, in drawing order.
     std::vector<ELEMENT_HEADER*> elements() const;
 
 private:
+    template <class Call>
+    void call_into_module(const char* name, std::vector<uint32_t> args, Call call);
+    void throw_pending_fault();
+    bool is_700() const;
+
     Host& host_;
     Module& module_;
     GAUGEHDR* gauge_;
     bool installed_ = false;
+    Frame last_frame_;
+    // The left button: the pointer while it is held, and the areas chosen at
+    // the press for drag and repeat (area indexes, -1 for none).
+    bool left_held_ = false;
+    PIXPOINT pointer_{};
+    int drag_area_ = -1;
+    int repeat_area_ = -1;
 };
 
 } // namespace bench

@@ -1,0 +1,162 @@
+// Host: the current host, attach, variables, failures, events, recording, notes.
+#include <windows.h>
+
+#include <utility>
+
+#include "bench/host/host_state.h"
+
+namespace bench {
+
+PANELS make_services_table(); // services.cpp
+
+namespace {
+Host* current_host = nullptr;
+} // namespace
+
+namespace detail {
+
+Host::State* current_state() { return current_host != nullptr ? &current_host->state() : nullptr; }
+
+uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+namespace {
+bool memory_allows(const void* p, size_t bytes, DWORD protections) {
+    auto at = reinterpret_cast<uintptr_t>(p);
+    if (p == nullptr || bytes > UINTPTR_MAX - at) return false;
+    const uintptr_t end = at + bytes;
+    while (at < end || bytes == 0) {
+        MEMORY_BASIC_INFORMATION info{};
+        if (VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info) == 0) return false;
+        if (info.State != MEM_COMMIT || (info.Protect & protections) == 0 || (info.Protect & PAGE_GUARD) != 0) return false;
+        const uintptr_t region_end = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
+        if (bytes == 0 || region_end >= end) return true;
+        at = region_end;
+    }
+    return true;
+}
+} // namespace
+
+bool readable_memory(const void* p, size_t bytes) {
+    return memory_allows(p, bytes, PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                                       PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
+}
+
+bool writable_memory(const void* p, size_t bytes) {
+    return memory_allows(p, bytes, PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
+}
+
+ElementState* InstalledTree::find(const ELEMENT_HEADER* element) {
+    for (ElementState& e : elements) {
+        if (e.element == element) return &e;
+    }
+    return nullptr;
+}
+
+const ElementState* InstalledTree::find(const ELEMENT_HEADER* element) const {
+    return const_cast<InstalledTree*>(this)->find(element);
+}
+
+} // namespace detail
+
+// --- Host::State helpers used across the host's files
+
+Module* Host::State::module_holding(const void* p, size_t bytes) const {
+    for (Module* m : modules) {
+        if (m->holds_data(p, bytes)) return m;
+    }
+    return nullptr;
+}
+
+void Host::State::record(const char* service, std::vector<uint32_t> args, bool into_module) {
+    if (recording) calls.push_back({service, std::move(args), into_module});
+}
+
+void Host::State::send_event(uint32_t event_id, uint32_t value, std::string sender) {
+    events.push_back({frames, event_id, value, std::move(sender)});
+    if (event_handler) event_handler(events.back());
+}
+
+void Host::State::refresh_var(MODULE_VAR& var, bool zero) {
+    double& stored = vars[var.id];
+    var.var_reference = &stored;
+    var.var_type = detail::var_type_float64;
+    var.previous_value = var.value;
+    var.value = zero ? 0.0 : stored;
+}
+
+detail::InstalledTree* Host::State::tree(const ELEMENT_HEADER* root) {
+    auto it = trees.find(root);
+    return it == trees.end() ? nullptr : it->second.get();
+}
+
+void Host::State::note_once(const std::string& key, const std::string& sentence) {
+    if (noted_keys.insert(key).second) notes.push_back(sentence);
+}
+
+// --- Host
+
+Host::Host() : state_(std::make_unique<State>()) {
+    if (current_host != nullptr) throw Error("a Host already exists; the services serve one host at a time.");
+    state_->panels = make_services_table();
+    current_host = this;
+}
+
+Host::~Host() {
+    // Release what gauges left installed before the state goes.
+    state_->trees.clear();
+    current_host = nullptr;
+}
+
+Host& Host::current() {
+    if (current_host == nullptr) throw Error("no Host exists.");
+    return *current_host;
+}
+
+Host::State& Host::state() { return *state_; }
+PANELS* Host::services() { return &state_->panels; }
+
+void Host::attach(Module& module) {
+    // Module::load checked that the table ends within bounds.
+    for (IMPORT_ENTRY* entry = &module.import_table()->panels; entry->id != IMPORT_ID_END; ++entry) {
+        if (entry->id == IMPORT_ID_PANELS) entry->table = &state_->panels;
+    }
+    if (!attached(module)) state_->modules.push_back(&module);
+}
+
+bool Host::attached(const Module& module) const {
+    return std::find(state_->modules.begin(), state_->modules.end(), &module) != state_->modules.end();
+}
+
+void Host::set_var(uint32_t id, double value) { state_->vars[id] = value; }
+
+double Host::var(uint32_t id) const {
+    auto it = state_->vars.find(id);
+    return it == state_->vars.end() ? 0.0 : it->second;
+}
+
+void Host::set_failure(uint32_t key, bool active) {
+    if (active) {
+        state_->failures.insert(key);
+    } else {
+        state_->failures.erase(key);
+    }
+}
+
+bool Host::failure_active(uint32_t key) const { return state_->failures.count(key) != 0; }
+
+const std::vector<SentEvent>& Host::events() const { return state_->events; }
+void Host::clear_events() { state_->events.clear(); }
+void Host::on_event(std::function<void(const SentEvent&)> handler) { state_->event_handler = std::move(handler); }
+
+void Host::record_calls(bool on) { state_->recording = on; }
+const std::vector<ServiceCall>& Host::calls() const { return state_->calls; }
+void Host::clear_calls() { state_->calls.clear(); }
+
+void Host::set_substitute_font(const std::string& face) { state_->substitute_font = face; }
+const std::vector<std::string>& Host::notes() const { return state_->notes; }
+
+uint64_t Host::frame_count() const { return state_->frames; }
+
+std::vector<std::string> Host::take_faults() { return std::exchange(state_->faults, {}); }
+
+} // namespace bench

@@ -1,0 +1,149 @@
+// The host's inner state, shared by its source files. Not for bench users.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/host/gauge_host.h"
+#include "bench/host/record_walk.h"
+#include "bench/host/text_render.h"
+#include "framework/host_image.h"
+
+namespace bench {
+
+namespace detail {
+
+// First word of every host image record: 'GIMG'.
+constexpr uint32_t host_image_magic = 0x474D4947;
+// Bytes after every string's text buffer that the host fills and checks.
+constexpr size_t text_guard_bytes = 16;
+constexpr char text_guard_value = static_cast<char>(0xA5);
+// var_type the host writes into every MODULE_VAR: a 64-bit float.
+constexpr uint32_t var_type_float64 = 1;
+
+// The host's record of a loaded bitmap. The module may read `head` only.
+// The host draws with its own copy of the size, whatever a module does to `head`.
+struct HostImage {
+    HOST_IMAGE_HEAD head{}; // host word, then width and height
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
+};
+
+// What the host keeps for one installed element.
+struct ElementState {
+    ELEMENT_HEADER* element = nullptr;
+    ELEMENT_HEADER* parent = nullptr; // the element whose next list holds it
+    std::string label;                // "element 2 (icon, resource 102) of gauge "X""
+    std::unique_ptr<HostImage> image; // elements with a bitmap
+    std::vector<char> text;           // strings: char_count + NUL + guard bytes
+    std::vector<FAILURE_RECORD> failures;
+    double value = 0.0;               // icons: the last value
+    bool shown = true;                // icons: whether the value shows the picture
+    PIXPOINT offset{};                // sliders: the host's copy of the offset
+    TextSurfacePtr surface;           // strings: GDI objects, made at the first plot
+    std::string surface_face;         // the face the surface's font was made with
+    PIXPOINT surface_size{};          // the box size the surface was made for
+};
+
+// One element tree between element_list_install and element_list_kill.
+struct InstalledTree {
+    Module* module = nullptr;
+    GAUGEHDR* gauge = nullptr;
+    std::vector<ElementState> elements; // drawing order, root first
+    Frame frame;
+    bool busy = false; // inside update or plot: the tree must not be killed meanwhile
+
+    ElementState* find(const ELEMENT_HEADER* element);
+    const ElementState* find(const ELEMENT_HEADER* element) const;
+};
+
+struct MouseArea {
+    size_t table_index = 0;
+    MOUSERECT record{};
+    MOUSE_BOX box{};  // in gauge pixels
+    int parent = -1;  // index in MouseAreas::areas of the enclosing parent
+    bool child = false;
+};
+
+// The mouse areas that mouse_list_install built for one gauge.
+struct MouseAreas {
+    MOUSERECT* table = nullptr;
+    GAUGEHDR* gauge = nullptr;
+    std::vector<MouseArea> areas;
+    bool registered = false;
+};
+
+} // namespace detail
+
+struct Host::State {
+    PANELS panels{};
+    std::vector<Module*> modules;
+
+    std::map<uint32_t, double> vars;
+    std::set<uint32_t> failures;
+
+    std::vector<SentEvent> events;
+    std::function<void(const SentEvent&)> event_handler;
+
+    bool recording = false;
+    std::vector<ServiceCall> calls;
+
+    std::string substitute_font = "DSEG7 Classic";
+    std::vector<std::string> notes;
+    std::set<std::string> noted_keys;
+    std::map<std::string, bool> installed_faces; // cache of font look-ups
+
+    uint64_t frames = 0;
+
+    std::map<const ELEMENT_HEADER*, std::unique_ptr<detail::InstalledTree>> trees;
+    std::map<const GAUGEHDR*, detail::MouseAreas> mouse;
+
+    // Faults the services met since the session last looked; the session
+    // turns the first into an Error once control is back in the host.
+    std::vector<std::string> faults;
+
+    // --- used across the host's files
+    Module* module_holding(const void* p, size_t bytes) const;
+    void record(const char* service, std::vector<uint32_t> args, bool into_module = false);
+    void send_event(uint32_t event_id, uint32_t value, std::string sender);
+    // Refreshes `var` from the store (value and previous value); `zero` makes it read 0.0.
+    void refresh_var(MODULE_VAR& var, bool zero = false);
+    detail::InstalledTree* tree(const ELEMENT_HEADER* root);
+    void note_once(const std::string& key, const std::string& sentence);
+};
+
+namespace detail {
+// The current host's state, or null when no Host exists.
+Host::State* current_state();
+
+// element_install.cpp
+void install_tree(Host::State& state, ELEMENT_HEADER* root, void* resource_handle);
+void kill_tree(Host::State& state, ELEMENT_HEADER* root);
+// element_update.cpp
+void update_tree(Host::State& state, InstalledTree& tree);
+int32_t slider_pixels(double value, double scale);
+bool icon_value_shows(double value);
+// element_plot.cpp
+void plot_tree(Host::State& state, InstalledTree& tree);
+// mouse_areas.cpp
+void install_mouse(Host::State& state, MOUSERECT* table, GAUGEHDR* gauge, const PIXPOINT* size);
+void register_mouse(Host::State& state, MOUSERECT* table, GAUGEHDR* gauge, bool on);
+// Areas of `gauge` while registered, else null.
+const MouseAreas* live_mouse(const Host::State& state, const GAUGEHDR* gauge);
+// The first child holding `point` whose flags include `flag`; -1 if none.
+int area_for(const MouseAreas& areas, PIXPOINT point, uint32_t flag);
+void dispatch(Host::State& state, const MouseAreas& areas, int area, PIXPOINT point, uint32_t flag);
+HoverInfo hover_at(const MouseAreas& areas, PIXPOINT point);
+
+// Whether [p, p + bytes) is committed memory the process may read / write.
+bool readable_memory(const void* p, size_t bytes);
+bool writable_memory(const void* p, size_t bytes);
+
+uint32_t word(const void* p);
+} // namespace detail
+
+} // namespace bench

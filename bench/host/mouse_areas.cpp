@@ -1,0 +1,114 @@
+// Mouse areas: built from a gauge's bracketed table, switched on and off,
+// and the dispatch of presses, drags, repeats and hovering to them.
+#include <algorithm>
+#include <climits>
+
+#include "bench/host/host_state.h"
+
+namespace bench::detail {
+namespace {
+
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+bool holds(const MOUSE_BOX& box, PIXPOINT p) {
+    return p.x >= box.x && int64_t{p.x} < int64_t{box.x} + box.width && p.y >= box.y &&
+           int64_t{p.y} < int64_t{box.y} + box.height;
+}
+
+// A top-level parent with box (0,0,0,0) is given the gauge's extent; every
+// other box is relative to its enclosing parent's top-left corner.
+MOUSE_BOX gauge_box(const MOUSERECT& record, const MouseArea* parent, PIXPOINT extent) {
+    const MOUSE_BOX& b = record.box;
+    if (parent == nullptr) {
+        if (b.x == 0 && b.y == 0 && b.width == 0 && b.height == 0) return {0, 0, extent.x, extent.y};
+        return b;
+    }
+    return {clamp32(int64_t{parent->box.x} + b.x), clamp32(int64_t{parent->box.y} + b.y), b.width, b.height};
+}
+
+int depth(const MouseAreas& areas, int i) {
+    int d = 0;
+    for (int p = areas.areas[i].parent; p >= 0; p = areas.areas[p].parent) ++d;
+    return d;
+}
+
+uint32_t nearest_help(const MouseAreas& areas, int i) {
+    for (; i >= 0; i = areas.areas[i].parent) {
+        if (areas.areas[i].record.help_id != 0) return areas.areas[i].record.help_id;
+    }
+    return 0;
+}
+
+} // namespace
+
+void install_mouse(Host::State& state, MOUSERECT* table, GAUGEHDR* gauge, const PIXPOINT* size) {
+    const Module* module = state.module_holding(gauge, sizeof *gauge);
+    if (module == nullptr) throw Error("mouse_list_install was called with a gauge header outside every attached module.");
+    const std::vector<MouseTableEntry> entries = walk_mouse_table(*module, table, *gauge);
+    MouseAreas built;
+    built.table = table;
+    built.gauge = gauge;
+    for (const MouseTableEntry& entry : entries) {
+        MouseArea area;
+        area.table_index = entry.index;
+        area.record = *entry.record; // a checked copy: the host acts on what it checked
+        area.parent = entry.parent;
+        area.child = entry.record->rect_type == MOUSE_RECT_CHILD;
+        area.box = gauge_box(*entry.record, entry.parent >= 0 ? &built.areas[entry.parent] : nullptr, *size);
+        built.areas.push_back(area);
+    }
+    state.mouse[gauge] = std::move(built);
+}
+
+void register_mouse(Host::State& state, MOUSERECT* table, GAUGEHDR* gauge, bool on) {
+    auto it = state.mouse.find(gauge);
+    if (it == state.mouse.end() || it->second.table != table) {
+        throw Error(std::string(on ? "mouse_list_register" : "mouse_list_unregister") +
+                    " was called with a table that mouse_list_install has not built for " + gauge_label(*gauge) + ".");
+    }
+    it->second.registered = on;
+}
+
+const MouseAreas* live_mouse(const Host::State& state, const GAUGEHDR* gauge) {
+    auto it = state.mouse.find(gauge);
+    return it != state.mouse.end() && it->second.registered ? &it->second : nullptr;
+}
+
+int area_for(const MouseAreas& areas, PIXPOINT point, uint32_t flag) {
+    for (size_t i = 0; i < areas.areas.size(); ++i) {
+        const MouseArea& a = areas.areas[i];
+        if (a.child && (a.record.mouse_flags & flag) != 0 && holds(a.box, point)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void dispatch(Host::State& state, const MouseAreas& areas, int area, PIXPOINT point, uint32_t flag) {
+    const MouseArea& a = areas.areas[area];
+    if (a.record.mouse_function != nullptr) {
+        state.record("mouse_function", {static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y), flag}, true);
+        PIXPOINT copy = point; // the function gets the host's copy
+        a.record.mouse_function(&copy, flag);
+    } else if (a.record.event_id != 0) {
+        state.send_event(a.record.event_id, 0, "mouse area " + std::to_string(a.table_index));
+    }
+}
+
+HoverInfo hover_at(const MouseAreas& areas, PIXPOINT point) {
+    HoverInfo info;
+    int innermost = -1;
+    for (size_t i = 0; i < areas.areas.size(); ++i) {
+        const MouseArea& a = areas.areas[i];
+        if (!holds(a.box, point)) continue;
+        if (a.child) {
+            info.over_child = true;
+            info.cursor = a.record.cursor;
+            info.help_id = nearest_help(areas, static_cast<int>(i));
+            return info;
+        }
+        if (innermost < 0 || depth(areas, static_cast<int>(i)) > depth(areas, innermost)) innermost = static_cast<int>(i);
+    }
+    info.help_id = nearest_help(areas, innermost);
+    return info;
+}
+
+} // namespace bench::detail

@@ -1,0 +1,94 @@
+#include "bench/host/text_render.h"
+
+#include <windows.h>
+
+#include "bench/host/gauge_host.h"
+
+namespace bench::detail {
+
+struct TextSurface {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old_bitmap = nullptr;
+    HFONT font = nullptr;
+    HGDIOBJ old_font = nullptr;
+    uint32_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+void TextSurfaceDeleter::operator()(TextSurface* s) const {
+    if (s->dc != nullptr) {
+        if (s->old_font != nullptr) SelectObject(s->dc, s->old_font);
+        if (s->old_bitmap != nullptr) SelectObject(s->dc, s->old_bitmap);
+        DeleteDC(s->dc);
+    }
+    if (s->font != nullptr) DeleteObject(s->font);
+    if (s->bitmap != nullptr) DeleteObject(s->bitmap);
+    delete s;
+}
+
+TextSurfacePtr make_text_surface(int width, int height, const TextStyle& style) {
+    if (width <= 0 || height <= 0) return nullptr;
+    TextSurfacePtr s(new TextSurface());
+    s->width = width;
+    s->height = height;
+    s->dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    s->bitmap = s->dc != nullptr ? CreateDIBSection(s->dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (s->bitmap == nullptr || bits == nullptr) throw Error("GDI could not make a " + std::to_string(width) + " x " +
+                                                             std::to_string(height) + " text surface.");
+    s->bits = static_cast<uint32_t*>(bits);
+    s->old_bitmap = SelectObject(s->dc, s->bitmap);
+    // The record names no size: the font's cell fills the box's height.
+    // Without antialiasing, so that drawn pixels are exactly the text colour.
+    s->font = CreateFontA(height, 0, 0, 0, style.weight, FALSE, FALSE, FALSE, static_cast<BYTE>(style.char_set),
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          style.face.c_str());
+    if (s->font == nullptr) throw Error("GDI could not create the font \"" + style.face + "\".");
+    s->old_font = SelectObject(s->dc, s->font);
+    return s;
+}
+
+const uint32_t* render_text(TextSurface& s, const std::string& text, const TextStyle& style) {
+    RECT box{0, 0, s.width, s.height};
+    HBRUSH brush = CreateSolidBrush(style.background_colour);
+    FillRect(s.dc, &box, brush);
+    DeleteObject(brush);
+    SetTextColor(s.dc, style.text_colour);
+    SetBkMode(s.dc, TRANSPARENT);
+    // The host draws from a copy, so DrawText may never write into it.
+    std::string copy = text;
+    DrawTextA(s.dc, copy.c_str(), static_cast<int>(copy.size()), &box, style.format & ~static_cast<UINT>(DT_MODIFYSTRING));
+    GdiFlush();
+    for (int i = 0; i < s.width * s.height; ++i) s.bits[i] &= 0x00FFFFFF;
+    return s.bits;
+}
+
+namespace {
+int CALLBACK note_family(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0; // one is enough
+}
+} // namespace
+
+bool font_installed(const std::string& face) {
+    if (face.empty() || face.size() >= LF_FACESIZE) return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    LOGFONTA query{};
+    query.lfCharSet = DEFAULT_CHARSET;
+    memcpy(query.lfFaceName, face.c_str(), face.size() + 1);
+    bool found = false;
+    EnumFontFamiliesExA(dc, &query, note_family, reinterpret_cast<LPARAM>(&found), 0);
+    DeleteDC(dc);
+    return found;
+}
+
+} // namespace bench::detail
