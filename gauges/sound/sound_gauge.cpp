@@ -1,0 +1,107 @@
+#include "gauges/sound/sound_gauge.h"
+
+#include "framework/module.h"
+
+extern GAUGEHDR_700 sound_gauge_header;
+
+namespace {
+
+// Bitmap resources (vostrel.rc); each is 29 x 29 and black.
+constexpr int32_t bitmap_backdrop = 4352;
+constexpr int32_t bitmap_icon = 4353;
+constexpr int32_t bitmap_hidden_icon = 4354;
+
+constexpr uint32_t image_flags_shown = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE;
+
+} // namespace
+
+ELEMENT_ICON sound_hidden_icon = {
+    .header = {.element_type = ELEMENT_TYPE_ICON,
+               .resource_id = bitmap_hidden_icon,
+               .position = {0, 0},
+               .gauge_header = &sound_gauge_header.common,
+               .next_list = nullptr,
+               .failure_records = nullptr,
+               .image_flags = image_flags_shown | IMAGE_HIDDEN},
+    .source_var = {.id = 0},
+    .callback = nullptr,
+    .icon_count = 1,
+};
+
+ELEMENT_HEADER* sound_icon_next[] = {&sound_hidden_icon.header, nullptr};
+
+ELEMENT_ICON sound_icon = {
+    .header = {.element_type = ELEMENT_TYPE_ICON,
+               .resource_id = bitmap_icon,
+               .position = {0, 0},
+               .gauge_header = &sound_gauge_header.common,
+               .next_list = sound_icon_next,
+               .failure_records = nullptr,
+               .image_flags = image_flags_shown},
+    .source_var = {.id = 0},
+    .callback = nullptr,
+    .icon_count = 1,
+};
+
+ELEMENT_HEADER* sound_backdrop_next[] = {&sound_icon.header, nullptr};
+
+ELEMENT_STATIC_IMAGE_700 sound_backdrop = {
+    .header = {.element_type = ELEMENT_TYPE_STATIC_IMAGE,
+               .resource_id = bitmap_backdrop,
+               .position = {0, 0},
+               .gauge_header = &sound_gauge_header.common,
+               .next_list = sound_backdrop_next,
+               .failure_records = nullptr,
+               .image_flags = image_flags_shown},
+};
+
+ELEMENT_HEADER* sound_element_list[] = {&sound_backdrop.header, nullptr};
+
+// The child reaches past the 29 x 29 images: 43 x 73 pixels from the corner.
+MOUSERECT sound_mouse_rects[] = {
+    mouse_parent({0, 0, 0, 0}),
+    mouse_child_function({0, 0, 43, 73}, CURSOR_UPARROW, MOUSE_LEFTSINGLE, sound_mouse_cb),
+    mouse_end_parent(),
+    mouse_end_of_list(),
+};
+
+GAUGEHDR_700 sound_gauge_header = {
+    .common = {.gauge_header_version = GAUGE_HEADER_VERSION_700,
+               .gauge_name = "Ombrev",
+               .elements_list = sound_element_list,
+               .query_routine = standard_routines_700::query,
+               .install_routine = standard_routines_700::install,
+               .initialize_routine = standard_routines_700::initialize,
+               .update_routine = standard_routines_700::update,
+               .generate_routine = standard_routines_700::generate,
+               .draw_routine = standard_routines_700::draw,
+               .kill_routine = standard_routines_700::kill,
+               .reserved = nullptr,
+               .size_x_mm = 20,
+               .zero_words = {},
+               .mouse_rect = sound_mouse_rects,
+               .gauge_callback = sound_gauge_callback},
+    .zero_tail = {},
+};
+
+// The deinit entry is the same empty function as the init entry.
+GAUGESLINKAGE Linkage = {
+    .module_id = GAUGE_MODULE_ID,
+    .module_init = module_init,
+    .module_deinit = module_init,
+    .module_flags = 0,
+    .module_status = 0,
+    .module_version = 0,
+    .gauge_headers = {&sound_gauge_header.common, nullptr},
+};
+
+void GAUGE_CALL sound_gauge_callback(GAUGEHDR* /*gauge*/, int32_t service_code, uint32_t /*extra*/) {
+    switch (service_code) {
+    case PANEL_SERVICE_PRE_INSTALL: sound_load_slots(); break;
+    case PANEL_SERVICE_PRE_UPDATE: sound_update_triggers(); break;
+    case PANEL_SERVICE_PRE_KILL: sound_free_slots(); break;
+    default: break;
+    }
+}
+
+int32_t GAUGE_CALL sound_mouse_cb(PIXPOINT* /*point*/, uint32_t /*mouse_flags*/) { return 0; }
