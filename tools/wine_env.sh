@@ -9,6 +9,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
     wineboot --init >/dev/null 2>&1 </dev/null
 fi
-wineserver -p >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 </dev/null || true # exits 2 when one already runs
 # The first process starts Wine's services, which hold pipes open; start them now.
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true

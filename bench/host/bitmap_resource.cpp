@@ -27,11 +27,10 @@ Bitmap decode_dib(const uint8_t* data, size_t size, const std::string& what) {
         throw Error(what + " is " + std::to_string(info.biWidth) + " x " + std::to_string(height) +
                     " pixels; each side must be 1 to " + std::to_string(max_bitmap_side) + ".");
     }
-    size_t palette_entries = 0;
-    if (info.biBitCount == 8) {
-        palette_entries = info.biClrUsed != 0 ? info.biClrUsed : 256;
-        if (palette_entries > 256) throw Error(what + " claims " + std::to_string(palette_entries) + " palette colours.");
-    }
+    // 8 bits: the palette (all 256 colours unless biClrUsed says fewer).
+    // 24 bits: biClrUsed colours may precede the rows; they are skipped.
+    const size_t palette_entries = info.biBitCount == 8 && info.biClrUsed == 0 ? 256 : info.biClrUsed;
+    if (palette_entries > 256) throw Error(what + " claims " + std::to_string(palette_entries) + " palette colours.");
     const size_t palette_offset = info.biSize;
     const size_t bits_offset = palette_offset + 4 * palette_entries;
     const size_t stride = (static_cast<size_t>(info.biWidth) * info.biBitCount + 31) / 32 * 4;

@@ -130,4 +130,12 @@ void kill_tree(Host::State& state, ELEMENT_HEADER* root) {
     state.trees.erase(root);
 }
 
+void release_all_trees(Host::State& state) {
+    for (auto& entry : state.trees) {
+        for (ElementState& element : entry.second->elements) clear_host_fields(element);
+    }
+    state.trees.clear();
+    state.mouse.clear();
+}
+
 } // namespace bench::detail

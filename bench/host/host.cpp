@@ -102,8 +102,14 @@ Host::Host() : state_(std::make_unique<State>()) {
 }
 
 Host::~Host() {
-    // Release what gauges left installed before the state goes.
-    state_->trees.clear();
+    // Release what gauges left installed, and take the services table back
+    // from the modules, before the state goes.
+    detail::release_all_trees(*state_);
+    for (Module* module : state_->modules) {
+        for (IMPORT_ENTRY* entry = &module->import_table()->panels; entry->id != IMPORT_ID_END; ++entry) {
+            if (entry->table == &state_->panels) entry->table = nullptr;
+        }
+    }
     current_host = nullptr;
 }
 

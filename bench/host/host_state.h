@@ -123,6 +123,8 @@ Host::State* current_state();
 // element_install.cpp
 void install_tree(Host::State& state, ELEMENT_HEADER* root, void* resource_handle);
 void kill_tree(Host::State& state, ELEMENT_HEADER* root);
+// Releases every tree still installed and clears its records' host-owned fields.
+void release_all_trees(Host::State& state);
 // element_update.cpp
 void update_tree(Host::State& state, InstalledTree& tree);
 int32_t slider_pixels(double value, double scale);

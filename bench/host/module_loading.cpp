@@ -1,6 +1,7 @@
 // Module::load: from a file name to a checked gauge module.
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "bench/host/host_state.h"
@@ -88,7 +89,10 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
     module->path_ = path;
     const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // Imported DLLs (Audrel.dll for the sound gauge) are found beside the module.
-    HMODULE handle = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // That search needs a full path with backslashes.
+    std::string windows_path = std::filesystem::absolute(path).string();
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    HMODULE handle = LoadLibraryExA(windows_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     SetErrorMode(old_mode);
     if (handle == nullptr) {
         error = "Windows could not load " + path + ": " + windows_message(GetLastError()) + ".";

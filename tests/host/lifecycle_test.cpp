@@ -26,6 +26,20 @@ TEST(ImportTable, HoldsTheServicesTableOnlyAfterAttach) {
     EXPECT_EQ(table.end.table, nullptr);
 }
 
+TEST(ImportTable, IsTakenBackWithTheTreesWhenTheHostGoes) {
+    auto module = load_test_module("Fixture610.gau");
+    ASSERT_TRUE(module);
+    auto* root = reinterpret_cast<ELEMENT_STATIC_IMAGE*>(gauge_root(*module->gauge()));
+    {
+        bench::Host host;
+        host.attach(*module);
+        host.services()->element_list_install(&root->header, module->handle()); // never killed
+        ASSERT_NE(root->image_reference, nullptr);
+    }
+    EXPECT_EQ(root->image_reference, nullptr);
+    EXPECT_EQ(module->import_table()->panels.table, nullptr);
+}
+
 TEST(ServicesTable, FillsOnlyTheTwelvePositionsModulesCall) {
     bench::Host host;
     const auto* entries = reinterpret_cast<void* const*>(host.services());

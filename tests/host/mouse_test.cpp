@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{29, 27, function_call(29, 27, MOUSE_LEFTSINGLE, 0)},
         // Inside the outer parent only, or outside the gauge: nothing.
         ClickCase{45, 20, {}}, ClickCase{10, 10, {}}, ClickCase{40, 12, {}}, ClickCase{-1, 2, {}},
-        ClickCase{48, 2, {}}, ClickCase{2, 32, {}}));
+        ClickCase{48, 2, {}}, ClickCase{80, 2, {}}, ClickCase{2, 40, {}}));
 
 TEST_F(Mouse610, MouseFunctionGetsGaugeCoordinatesAndCanLookUpVariables) {
     host.set_var(var_mouse_lookup, 77.9);

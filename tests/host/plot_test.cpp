@@ -38,7 +38,7 @@ TEST_F(Plot610, FrameHasTheRootBitmapsSizeAndOrientation) {
     ASSERT_EQ(f.width, root_610_width);
     ASSERT_EQ(f.height, root_610_height);
     EXPECT_EQ(f.at(0, 0), root_610_top_left);         // bottom-up 24 bpp rows in order
-    EXPECT_EQ(f.at(47, 31), root_610_bottom_right);
+    EXPECT_EQ(f.at(root_610_width - 1, root_610_height - 1), root_610_bottom_right);
     EXPECT_EQ(f.at(40, 8), root_610_fill);
 }
 

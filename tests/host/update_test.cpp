@@ -1,6 +1,7 @@
 // element_list_update: source variables, both callback forms, icon values,
 // slider offsets and the failure actions.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "host_test_support.h"

@@ -1,0 +1,84 @@
+// Every built deliverable module in the dist folder, as the host meets it:
+// exactly the two data exports, imports from Windows system DLLs only (and
+// Audrel.dll for Vostrel), and a file that the host's loader accepts.
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "host_test_support.h"
+
+namespace host_test {
+namespace {
+
+std::vector<std::string> built_modules() {
+    std::vector<std::string> paths;
+    for (const char* folder : {"", "/checked"}) {
+        std::error_code ec;
+        const std::filesystem::path dir = std::string(GAUGE_DIST_DIR) + folder;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            if (entry.path().extension() == ".gau") paths.push_back(entry.path().string());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+bool allowed_import(const std::string& module_path, const std::string& dll) {
+    if (bench::pe::is_windows_system_dll(dll)) return true;
+    const std::string stem = std::filesystem::path(module_path).stem().string();
+    return stem == "Vostrel" && dll == "Audrel.dll";
+}
+
+class Deliverables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modules = built_modules();
+        if (modules.empty()) GTEST_SKIP() << "no .gau is built in " << GAUGE_DIST_DIR << " yet";
+    }
+    std::vector<std::string> modules;
+};
+
+TEST_F(Deliverables, ImportOnlyWindowsSystemDllsAndAudrelForVostrel) {
+    for (const std::string& path : modules) {
+        std::string error;
+        auto image = bench::pe::read_file(path, error);
+        ASSERT_TRUE(image) << error;
+        for (const std::string& dll : image->imported_dlls) {
+            EXPECT_TRUE(allowed_import(path, dll)) << path << " imports " << dll;
+        }
+    }
+}
+
+TEST_F(Deliverables, ExportExactlyLinkageAndImportTableAsDataAndNoFunction) {
+    for (const std::string& path : modules) {
+        std::string error;
+        auto image = bench::pe::read_file(path, error);
+        ASSERT_TRUE(image) << error;
+        std::vector<std::string> names;
+        for (const auto& e : image->exports) {
+            names.push_back(e.name);
+            const bench::pe::Section* section = image->section_of(e.rva);
+            EXPECT_TRUE(section != nullptr && !section->executable()) << path << " exports " << e.name << " as code";
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"ImportTable", "Linkage"})) << path;
+    }
+}
+
+TEST_F(Deliverables, LoadAsGaugeModules) {
+    bench::Host host;
+    // The checked copies find Audrel.dll in the dist folder above them.
+    SetDllDirectoryA(GAUGE_DIST_DIR);
+    for (const std::string& path : modules) {
+        std::string error;
+        auto module = bench::Module::load(path, error);
+        EXPECT_TRUE(module) << error;
+        if (module) {
+            EXPECT_EQ(module->gauges().size(), 1u) << path;
+        }
+    }
+}
+
+} // namespace
+} // namespace host_test
