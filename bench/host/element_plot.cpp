@@ -57,6 +57,8 @@ void draw_string(Host::State& state, Frame& frame, ElementState& element, bool t
     style.text_colour = string->text_colour;
     style.background_colour = string->background_colour;
     style.format = string->text_format;
+    const size_t char_count = element.text.size() - 1 - text_guard_bytes;
+    style.char_count = static_cast<uint32_t>(std::min<size_t>(char_count, 64));
     // Sizes as the host installed them, whatever the record says now.
     const int width = std::clamp<int32_t>(string->box_size.x, 0, max_box_pixels);
     const int height = std::clamp<int32_t>(string->box_size.y, 0, max_box_pixels);
@@ -67,7 +69,6 @@ void draw_string(Host::State& state, Frame& frame, ElementState& element, bool t
         element.surface_size = {width, height};
     }
     if (!element.surface) return; // an empty box
-    const size_t char_count = element.text.size() - 1 - text_guard_bytes;
     const std::string text(element.text.data(), strnlen(element.text.data(), char_count));
     const uint32_t* pixels = render_text(*element.surface, text, style);
     blit(frame, pixels, width, height, string->header.position, transparent);

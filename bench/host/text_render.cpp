@@ -28,6 +28,40 @@ void TextSurfaceDeleter::operator()(TextSurface* s) const {
     delete s;
 }
 
+namespace {
+
+HFONT create_font(int cell_height, const TextStyle& style) {
+    // Without antialiasing, so that drawn pixels are exactly the text colour.
+    return CreateFontA(cell_height, 0, 0, 0, style.weight, FALSE, FALSE, FALSE, static_cast<BYTE>(style.char_set),
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       style.face.c_str());
+}
+
+// The record names no font size. The cell fills the box's height, unless
+// char_count of the face's widest digit would not fit the box's width; then
+// the cell shrinks until they do, as a display sized for its digits shows them.
+HFONT create_fitting_font(HDC dc, int width, int height, const TextStyle& style) {
+    int cell = height;
+    HFONT font = create_font(cell, style);
+    if (font == nullptr || style.char_count == 0) return font;
+    const std::string widest(style.char_count, '8');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        HGDIOBJ previous = SelectObject(dc, font);
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, widest.c_str(), static_cast<int>(widest.size()), &extent);
+        SelectObject(dc, previous);
+        if (extent.cx <= width || cell <= 6) break;
+        int smaller = static_cast<int>(static_cast<int64_t>(cell) * width / extent.cx);
+        cell = smaller < cell ? (smaller < 6 ? 6 : smaller) : cell - 1;
+        DeleteObject(font);
+        font = create_font(cell, style);
+        if (font == nullptr) break;
+    }
+    return font;
+}
+
+} // namespace
+
 TextSurfacePtr make_text_surface(int width, int height, const TextStyle& style) {
     if (width <= 0 || height <= 0) return nullptr;
     TextSurfacePtr s(new TextSurface());
@@ -47,11 +81,7 @@ TextSurfacePtr make_text_surface(int width, int height, const TextStyle& style) 
                                                              std::to_string(height) + " text surface.");
     s->bits = static_cast<uint32_t*>(bits);
     s->old_bitmap = SelectObject(s->dc, s->bitmap);
-    // The record names no size: the font's cell fills the box's height.
-    // Without antialiasing, so that drawn pixels are exactly the text colour.
-    s->font = CreateFontA(height, 0, 0, 0, style.weight, FALSE, FALSE, FALSE, static_cast<BYTE>(style.char_set),
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                          style.face.c_str());
+    s->font = create_fitting_font(s->dc, width, height, style);
     if (s->font == nullptr) throw Error("GDI could not create the font \"" + style.face + "\".");
     s->old_font = SelectObject(s->dc, s->font);
     return s;

@@ -15,6 +15,7 @@ struct TextStyle {
     uint32_t text_colour = 0;       // Windows colour 0x00BBGGRR
     uint32_t background_colour = 0; // Windows colour 0x00BBGGRR
     uint32_t format = 0;            // DrawText flags
+    uint32_t char_count = 0;        // characters the box must hold side by side
 };
 
 // A memory DC with a 32-bit DIB section of the box's size and the font
