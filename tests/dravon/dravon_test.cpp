@@ -81,7 +81,9 @@ TEST_P(Dravon, LeftClickInsideTheSwitchSendsTheToggleEvent) {
         size_t before = gauge.event_count();
         gauge.session->click(p.x, p.y);
         ASSERT_EQ(gauge.event_count(), before + (p.inside ? 1 : 0));
-        if (p.inside) EXPECT_EQ(gauge.host.events().back().event_id, host_event::autothrottle_arm_toggle);
+        if (p.inside) {
+            EXPECT_EQ(gauge.host.events().back().event_id, host_event::autothrottle_arm_toggle);
+        }
     }
 }
 

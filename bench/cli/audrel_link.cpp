@@ -1,0 +1,80 @@
+#include "bench/cli/audrel_link.h"
+
+#include <windows.h>
+
+namespace gaugebench {
+
+namespace {
+
+// Ordinals of Audrel's control interface (audrel/audrel_control.h).
+constexpr WORD ordinal_set_recording = 101;
+constexpr WORD ordinal_recorded_call_count = 102;
+constexpr WORD ordinal_recorded_call_text = 104;
+constexpr WORD ordinal_advance_ms = 106;
+constexpr WORD ordinal_write_mix = 107;
+constexpr WORD ordinal_mixed_frames = 108;
+
+template <class Function>
+bool look_up(HMODULE library, WORD ordinal, Function& function, std::string& error) {
+    FARPROC found = GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
+    if (!found) {
+        error = "Audrel.dll is loaded but has no control operation at ordinal " + std::to_string(ordinal) +
+                "; the bench records no sound calls and mixes no sound";
+        return false;
+    }
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(found));
+    return true;
+}
+
+uint64_t clock_ms(uint64_t frames) { return frames * 1000 / host_frames_per_second; }
+
+} // namespace
+
+std::optional<AudrelLink> AudrelLink::find(std::string& error) {
+    HMODULE library = GetModuleHandleA("Audrel.dll");
+    if (!library) return std::nullopt;
+    AudrelLink link;
+    bool complete = look_up(library, ordinal_set_recording, link.set_recording_, error) &&
+                    look_up(library, ordinal_recorded_call_count, link.call_count_, error) &&
+                    look_up(library, ordinal_recorded_call_text, link.call_text_, error) &&
+                    look_up(library, ordinal_advance_ms, link.advance_ms_, error) &&
+                    look_up(library, ordinal_write_mix, link.write_mix_, error) &&
+                    look_up(library, ordinal_mixed_frames, link.mixed_frames_, error);
+    if (!complete) return std::nullopt;
+    return link;
+}
+
+void AudrelLink::start_recording() const { set_recording_(1); }
+
+void AudrelLink::advance_frames(uint64_t frames) {
+    uint64_t before = clock_ms(frames_);
+    frames_ += frames;
+    uint64_t step = clock_ms(frames_) - before;
+    while (step > 0) {
+        uint32_t part = step > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(step);
+        advance_ms_(part);
+        step -= part;
+    }
+}
+
+std::vector<std::string> AudrelLink::recorded_calls() const {
+    std::vector<std::string> calls;
+    uint32_t count = call_count_();
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string text(512, '\0');
+        uint32_t length = call_text_(i, text.data(), static_cast<uint32_t>(text.size()));
+        if (length >= text.size()) {
+            text.assign(length + 1, '\0');
+            length = call_text_(i, text.data(), static_cast<uint32_t>(text.size()));
+        }
+        text.resize(length < text.size() ? length : text.size() - 1);
+        calls.push_back(text);
+    }
+    return calls;
+}
+
+bool AudrelLink::write_mix(const std::string& path) const { return write_mix_(path.c_str()) == 1; }
+
+uint32_t AudrelLink::mixed_frames() const { return mixed_frames_(); }
+
+} // namespace gaugebench

@@ -1,0 +1,50 @@
+// The bench's hold on the substitute sound library, when the loaded module
+// uses it. Audrel.dll is never linked: it is found among the modules the
+// gauge module brought in, and its control interface is looked up by
+// ordinal, so the bench works the same for modules without sound.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gaugebench {
+
+// The host draws this many frames per second; the mix clock follows it.
+constexpr uint32_t host_frames_per_second = 18;
+
+class AudrelLink {
+public:
+    // Audrel's control interface when Audrel.dll is loaded in this process.
+    // Empty when it is not; empty with `error` set when it is loaded but
+    // lacks a control operation.
+    static std::optional<AudrelLink> find(std::string& error);
+
+    void start_recording() const;
+    // Moves the mix clock on by `frames` host frames. The clock keeps whole
+    // milliseconds without drift: after n frames it stands at n * 1000 / 18 ms.
+    void advance_frames(uint64_t frames);
+    std::vector<std::string> recorded_calls() const;
+    // Writes everything mixed so far; false when the file could not be written.
+    bool write_mix(const std::string& path) const;
+    uint32_t mixed_frames() const;
+
+private:
+    using SetRecording = void(__stdcall*)(int32_t);
+    using CallCount = uint32_t(__stdcall*)();
+    using CallText = uint32_t(__stdcall*)(uint32_t, char*, uint32_t);
+    using AdvanceMs = void(__stdcall*)(uint32_t);
+    using WriteMix = int32_t(__stdcall*)(const char*);
+    using MixedFrames = uint32_t(__stdcall*)();
+
+    SetRecording set_recording_ = nullptr;
+    CallCount call_count_ = nullptr;
+    CallText call_text_ = nullptr;
+    AdvanceMs advance_ms_ = nullptr;
+    WriteMix write_mix_ = nullptr;
+    MixedFrames mixed_frames_ = nullptr;
+    uint64_t frames_ = 0;
+};
+
+} // namespace gaugebench

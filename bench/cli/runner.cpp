@@ -1,0 +1,297 @@
+#include "bench/cli/runner.h"
+
+#include <algorithm>
+
+#include "bench/cli/rules.h"
+#include "bench/cli/values.h"
+
+namespace gaugebench {
+
+namespace {
+
+struct Outcome {
+    bool passed;
+    std::string detail;
+};
+
+std::string describe(const LoggedEvent& logged) {
+    std::string text = format_id(logged.event.event_id) + " value " + std::to_string(logged.event.value) + " from " +
+                       logged.event.sender;
+    if (logged.line > 0) text += " (line " + std::to_string(logged.line) + ")";
+    return text;
+}
+
+std::string describe_all(const std::vector<const LoggedEvent*>& events) {
+    if (events.empty()) return "no event was sent";
+    constexpr size_t shown = 6;
+    std::string text = std::to_string(events.size()) + (events.size() == 1 ? " event was sent: " : " events were sent: ");
+    for (size_t i = 0; i < events.size() && i < shown; ++i) text += (i ? ", " : "") + describe(*events[i]);
+    if (events.size() > shown) text += ", ...";
+    return text;
+}
+
+bool event_matches(const LoggedEvent& logged, uint32_t id, std::optional<uint32_t> value) {
+    return logged.event.event_id == id && (!value || logged.event.value == *value);
+}
+
+const char* element_type_name(uint32_t type) {
+    switch (type) {
+    case ELEMENT_TYPE_STATIC_IMAGE: return "a static image";
+    case ELEMENT_TYPE_STRING: return "a string";
+    case ELEMENT_TYPE_SLIDER: return "a slider";
+    case ELEMENT_TYPE_ICON: return "an icon";
+    default: return "an element of unknown type";
+    }
+}
+
+std::string cursor_name(int32_t cursor) {
+    switch (cursor) {
+    case CURSOR_NONE: return "none";
+    case CURSOR_UPARROW: return "uparrow";
+    case CURSOR_DOWNARROW: return "downarrow";
+    case CURSOR_HAND: return "hand";
+    default: return std::to_string(cursor);
+    }
+}
+
+std::string point_text(int32_t x, int32_t y) {
+    std::string text = "(";
+    text += std::to_string(x);
+    text += ", ";
+    text += std::to_string(y);
+    text += ")";
+    return text;
+}
+
+std::string size_text(const Image& image) { return std::to_string(image.width) + " x " + std::to_string(image.height); }
+
+} // namespace
+
+std::string difference_picture_name(const std::string& name) { return name + ".diff.png"; }
+
+int RunResult::failed_count() const {
+    return static_cast<int>(std::count_if(expectations.begin(), expectations.end(),
+                                          [](const ExpectationResult& e) { return !e.passed; }));
+}
+
+// The state of one run: the lines' effects on each other.
+struct ScenarioRunner::Context {
+    ScenarioRunner& runner;
+    RunResult result;
+    std::vector<EventRule> rules;
+    size_t window_start = 0;      // first event the current expectations look at
+    bool in_expectations = false; // the previous line was an expectation
+    int line = 0;
+    std::optional<bench::HoverInfo> hover;
+
+    bench::Host& host() { return runner.host_; }
+    bench::GaugeSession& session() { return runner.session_; }
+
+    void on_event(const bench::SentEvent& event) {
+        result.events.push_back({line, event});
+        for (const EventRule& rule : rules) {
+            if (rule.event_id == event.event_id) {
+                host().set_var(rule.var, rule_result(rule, host().var(rule.var), event.value));
+            }
+        }
+    }
+
+    std::vector<const LoggedEvent*> window() const {
+        std::vector<const LoggedEvent*> events;
+        for (size_t i = window_start; i < result.events.size(); ++i) events.push_back(&result.events[i]);
+        return events;
+    }
+
+    const TakenSnapshot* snapshot(const std::string& name) const {
+        for (const TakenSnapshot& taken : result.snapshots) {
+            if (taken.name == name) return &taken;
+        }
+        return nullptr;
+    }
+
+    // Steps
+
+    std::optional<Outcome> operator()(const SetVar& set) {
+        host().set_var(set.var, set.value);
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const RunFrames& frames) {
+        for (int32_t i = 0; i < frames.count; ++i) {
+            session().frame();
+            if (runner.after_frame_) runner.after_frame_();
+        }
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const Click& click) {
+        session().click(click.x, click.y, click.button == Button::left ? bench::MouseButton::left : bench::MouseButton::right);
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const Drag& drag) {
+        session().press(drag.x1, drag.y1);
+        for (int32_t step = 1; step <= drag.steps; ++step) {
+            int64_t x = drag.x1 + static_cast<int64_t>(drag.x2 - drag.x1) * step / drag.steps;
+            int64_t y = drag.y1 + static_cast<int64_t>(drag.y2 - drag.y1) * step / drag.steps;
+            session().drag_to(static_cast<int>(x), static_cast<int>(y));
+        }
+        session().release();
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const Hold& hold) {
+        session().press(hold.x, hold.y);
+        for (int32_t i = 0; i < hold.repeats; ++i) session().repeat();
+        session().release();
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const Hover& hover_at) {
+        hover = session().hover(hover_at.x, hover_at.y);
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const SetFailure& failure) {
+        host().set_failure(failure.key, failure.active);
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const Kill&) {
+        session().kill();
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const Install&) {
+        session().start();
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const TakeSnapshot& take) {
+        result.snapshots.push_back({take.name, line, host().frame_count(), session().frame_buffer()});
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const AddRule& add) {
+        rules.push_back(add.rule);
+        return std::nullopt;
+    }
+
+    // Expectations
+
+    std::optional<Outcome> operator()(const ExpectEvent& expect) {
+        auto events = window();
+        for (const LoggedEvent* logged : events) {
+            if (event_matches(*logged, expect.event_id, expect.value)) return Outcome{true, "sent " + describe(*logged)};
+        }
+        return Outcome{false, describe_all(events)};
+    }
+    std::optional<Outcome> operator()(const ExpectNoEvent& expect) {
+        std::vector<const LoggedEvent*> sent;
+        for (const LoggedEvent* logged : window()) {
+            if (!expect.event_id || logged->event.event_id == *expect.event_id) sent.push_back(logged);
+        }
+        if (!sent.empty()) return Outcome{false, describe_all(sent)};
+        return Outcome{true, expect.event_id ? format_id(*expect.event_id) + " was not sent" : "no event was sent"};
+    }
+    std::optional<Outcome> operator()(const ExpectVar& expect) {
+        double value = host().var(expect.var);
+        return Outcome{same_value(value, expect.value),
+                       "variable " + std::to_string(expect.var) + " is " + format_value(value)};
+    }
+    std::optional<Outcome> operator()(const ExpectText& expect) {
+        std::vector<ELEMENT_HEADER*> elements = session().elements();
+        if (expect.element >= static_cast<int32_t>(elements.size())) {
+            return Outcome{false, "the gauge has " + std::to_string(elements.size()) + " elements, numbered 0 to " +
+                                      std::to_string(elements.size() - 1) + " (see --list-elements)"};
+        }
+        const ELEMENT_HEADER* element = elements[expect.element];
+        if (element->element_type != ELEMENT_TYPE_STRING) {
+            return Outcome{false, "element " + std::to_string(expect.element) + " is " +
+                                      element_type_name(element->element_type) + ", not a string"};
+        }
+        std::string text = session().text(element);
+        return Outcome{text == expect.text, "element " + std::to_string(expect.element) + " shows \"" + text + "\""};
+    }
+    std::optional<Outcome> operator()(const ExpectPixel& expect) {
+        const Image& frame = session().frame_buffer();
+        if (expect.x < 0 || expect.y < 0 || expect.x >= frame.width || expect.y >= frame.height) {
+            return Outcome{false, point_text(expect.x, expect.y) + " lies outside the " + size_text(frame) + " frame"};
+        }
+        uint32_t rgb = frame.at(expect.x, expect.y) & 0xFFFFFF;
+        return Outcome{rgb == expect.rgb, "pixel " + point_text(expect.x, expect.y) + " is " + format_colour(rgb)};
+    }
+    std::optional<Outcome> operator()(const ExpectSnapshot& expect) {
+        const TakenSnapshot* taken = snapshot(expect.name);
+        ReferenceImages& references = runner.references_;
+        std::string where = references.location(expect.name), error;
+        std::optional<Image> reference = references.find(expect.name, error);
+        if (!error.empty()) return Outcome{false, error};
+        if (!reference) {
+            if (references.record(expect.name, taken->image, error)) {
+                result.recorded_references.push_back(where);
+                return Outcome{true, "recorded the snapshot as the new reference " + where};
+            }
+            if (!error.empty()) return Outcome{false, error};
+            return Outcome{false, "there is no reference " + where + "; run with --record-references to record it"};
+        }
+        return compare(expect, *taken, *reference, where);
+    }
+    std::optional<Outcome> operator()(const ExpectCursor& expect) {
+        return Outcome{hover->cursor == expect.cursor, "the cursor is " + cursor_name(hover->cursor) +
+                                                           (hover->over_child ? "" : " (not over a mouse area)")};
+    }
+    std::optional<Outcome> operator()(const ExpectHelp& expect) {
+        return Outcome{hover->help_id == expect.help_id, "the help id is " + format_id(hover->help_id)};
+    }
+
+    Outcome compare(const ExpectSnapshot& expect, const TakenSnapshot& taken, const Image& reference,
+                    const std::string& where) {
+        ImageComparison comparison = compare_images(taken.image, reference, expect.tolerance);
+        if (!comparison.same_size) {
+            return {false, "the snapshot is " + size_text(taken.image) + " but the reference " + where + " is " +
+                               size_text(reference)};
+        }
+        std::string tolerance = "tolerance " + std::to_string(expect.tolerance) + ", largest channel difference " +
+                                std::to_string(comparison.max_difference);
+        if (comparison.matches()) return {true, "matches " + where + " (" + tolerance + ")"};
+        result.differences.push_back({expect.name, comparison.difference});
+        return {false, std::to_string(comparison.differing_pixels) + " of " + std::to_string(taken.image.pixels.size()) +
+                           " pixels differ from " + where + " (" + tolerance + "); differing pixels are red in " +
+                           difference_picture_name(expect.name)};
+    }
+
+    // Runs `step`; a fault of the gauge becomes the run's failed last entry.
+    template <class Step>
+    bool guarded(const std::string& text, Step step) {
+        try {
+            step();
+            return true;
+        } catch (const bench::Error& error) {
+            ExpectationResult fault{line, text, false, std::string("the host stopped the run: ") + error.what()};
+            result.expectations.push_back(fault);
+            result.fault = fault;
+            return false;
+        }
+    }
+
+    void run_line(const ScenarioLine& scenario_line) {
+        line = scenario_line.line;
+        bool expectation = is_expectation(scenario_line.command);
+        if (!expectation && in_expectations) window_start = result.events.size();
+        in_expectations = expectation;
+        std::optional<Outcome> outcome = std::visit(*this, scenario_line.command);
+        if (outcome) result.expectations.push_back({line, scenario_line.text, outcome->passed, outcome->detail});
+    }
+};
+
+ScenarioRunner::ScenarioRunner(bench::Host& host, bench::GaugeSession& session, ReferenceImages& references,
+                               std::function<void()> after_frame)
+    : host_(host), session_(session), references_(references), after_frame_(std::move(after_frame)) {}
+
+RunResult ScenarioRunner::run(const Scenario& scenario) {
+    Context context{*this, {}, {}, 0, false, 0, std::nullopt};
+    host_.on_event([&context](const bench::SentEvent& event) { context.on_event(event); });
+    bool started = context.guarded("start", [&] { session_.start(); });
+    for (size_t i = 0; started && i < scenario.lines.size(); ++i) {
+        const ScenarioLine& line = scenario.lines[i];
+        if (!context.guarded(line.text, [&] { context.run_line(line); })) break;
+    }
+    context.line = 0;
+    if (session_.installed()) context.guarded("kill at the end of the run", [&] { session_.kill(); });
+    host_.on_event({});
+    context.result.frames = host_.frame_count();
+    return std::move(context.result);
+}
+
+} // namespace gaugebench

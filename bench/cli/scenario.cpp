@@ -1,0 +1,461 @@
+#include "bench/cli/scenario.h"
+
+#include <cctype>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+
+#include "bench/cli/values.h"
+
+namespace gaugebench {
+
+namespace {
+
+// A line's trouble, thrown by the argument readers and caught per line.
+struct LineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------------------
+// Words of a line
+
+struct Word {
+    std::string text;
+    bool quoted = false;
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits a line without its comment into words. A word in double quotes may
+// hold blanks.
+std::vector<Word> split_words(std::string_view line) {
+    std::vector<Word> words;
+    size_t i = 0;
+    while (true) {
+        while (i < line.size() && is_blank(line[i])) ++i;
+        if (i == line.size()) break;
+        if (line[i] == '"') {
+            size_t close = line.find('"', i + 1);
+            if (close == std::string_view::npos) throw LineError("a quoted text is not closed: add the closing \"");
+            words.push_back({std::string(line.substr(i + 1, close - i - 1)), true});
+            i = close + 1;
+            if (i < line.size() && !is_blank(line[i])) throw LineError("a closing \" must be followed by a blank");
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && !is_blank(line[end])) ++end;
+        words.push_back({std::string(line.substr(i, end - i)), false});
+        i = end;
+    }
+    return words;
+}
+
+std::string trimmed(std::string_view text) {
+    size_t first = 0, last = text.size();
+    while (first < last && is_blank(text[first])) ++first;
+    while (last > first && (is_blank(text[last - 1]) || text[last - 1] == '\r')) --last;
+    return std::string(text.substr(first, last - first));
+}
+
+// The line as written, up to its comment: a line whose first non-blank
+// character is `#` is all comment; elsewhere a `#` standing alone as a word
+// (outside quotes) starts one.
+std::string without_comment(std::string_view line) {
+    std::string text = trimmed(line);
+    if (!text.empty() && text[0] == '#') return {};
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool starts_word = i == 0 || is_blank(text[i - 1]);
+        bool ends_word = i + 1 == text.size() || is_blank(text[i + 1]);
+        if (text[i] == '"') {
+            size_t close = text.find('"', i + 1);
+            if (close == std::string::npos) break;
+            i = close;
+        } else if (text[i] == '#' && starts_word && ends_word) {
+            return trimmed(std::string_view(text).substr(0, i));
+        }
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Reading a command's arguments
+
+class Args {
+public:
+    Args(std::vector<Word> words, size_t first, std::string usage)
+        : words_(std::move(words)), next_(first), usage_(std::move(usage)) {}
+
+    [[noreturn]] void fail(const std::string& detail) const {
+        throw LineError("expected `" + usage_ + "`: " + detail);
+    }
+    bool more() const { return next_ < words_.size(); }
+    const std::string& peek() const { return words_[next_].text; }
+
+    const Word& take(const char* name) {
+        if (!more()) fail(std::string(name) + " is missing");
+        return words_[next_++];
+    }
+    uint32_t id(const char* name) {
+        const Word& word = take(name);
+        auto id = parse_id(word.text);
+        if (!id) fail(std::string(name) + " must be a number from 0 to 0xFFFFFFFF (decimal or 0x hex), not '" + word.text + "'");
+        return *id;
+    }
+    double value(const char* name) {
+        const Word& word = take(name);
+        auto value = parse_value(word.text);
+        if (!value) fail(std::string(name) + " must be a number such as 1, -0.5, 1e300, nan or inf, not '" + word.text + "'");
+        return *value;
+    }
+    int32_t whole(const char* name, int32_t min, int32_t max) {
+        const Word& word = take(name);
+        auto number = parse_int(word.text, min, max);
+        if (!number) {
+            fail(std::string(name) + " must be a whole number from " + std::to_string(min) + " to " +
+                 std::to_string(max) + ", not '" + word.text + "'");
+        }
+        return *number;
+    }
+    int32_t coordinate(const char* name) { return whole(name, -max_coordinate, max_coordinate); }
+    std::string choice(const char* name, std::initializer_list<const char*> choices) {
+        const Word& word = take(name);
+        std::string list;
+        for (const char* c : choices) {
+            if (word.text == c) return word.text;
+            list += list.empty() ? c : std::string(" or ") + c;
+        }
+        fail(std::string(name) + " must be " + list + ", not '" + word.text + "'");
+    }
+    std::string snapshot_name(const char* name) {
+        const Word& word = take(name);
+        bool good = !word.text.empty() && word.text.size() <= 64 && word.text[0] != '.' && word.text[0] != '-';
+        for (char c : word.text) {
+            good = good && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
+        }
+        if (!good) fail(std::string(name) + " must be up to 64 letters, digits, '_', '-' or '.', not '" + word.text + "'");
+        return word.text;
+    }
+    std::string text(const char* name) { return take(name).text; }
+    void done() const {
+        if (more()) fail("'" + peek() + "' is one word too many (put a text with blanks in double quotes)");
+    }
+
+private:
+    std::vector<Word> words_;
+    size_t next_;
+    std::string usage_;
+};
+
+// ---------------------------------------------------------------------------
+// The commands
+
+Button read_button(Args& args) {
+    if (!args.more()) return Button::left;
+    return args.choice("the button", {"left", "right"}) == "left" ? Button::left : Button::right;
+}
+
+Command parse_set(Args& args) {
+    uint32_t var = args.id("VAR");
+    return SetVar{var, args.value("VALUE")};
+}
+Command parse_frames(Args& args) { return RunFrames{args.whole("N", 1, max_frames_per_line)}; }
+Command parse_click(Args& args) {
+    int32_t x = args.coordinate("X");
+    int32_t y = args.coordinate("Y");
+    return Click{x, y, read_button(args)};
+}
+Command parse_drag(Args& args) {
+    Drag drag{};
+    drag.x1 = args.coordinate("X1");
+    drag.y1 = args.coordinate("Y1");
+    drag.x2 = args.coordinate("X2");
+    drag.y2 = args.coordinate("Y2");
+    drag.steps = args.more() ? args.whole("STEPS", 1, max_steps) : default_drag_steps;
+    return drag;
+}
+Command parse_hold(Args& args) {
+    int32_t x = args.coordinate("X");
+    int32_t y = args.coordinate("Y");
+    return Hold{x, y, args.whole("REPEATS", 0, max_steps)};
+}
+Command parse_hover(Args& args) {
+    int32_t x = args.coordinate("X");
+    return Hover{x, args.coordinate("Y")};
+}
+Command parse_failure(Args& args) {
+    uint32_t key = args.id("KEY");
+    return SetFailure{key, args.choice("the state", {"on", "off"}) == "on"};
+}
+Command parse_kill(Args&) { return Kill{}; }
+Command parse_install(Args&) { return Install{}; }
+Command parse_snapshot(Args& args) { return TakeSnapshot{args.snapshot_name("NAME")}; }
+
+Command parse_rule(Args& args) {
+    EventRule rule{};
+    rule.event_id = args.id("EVENT");
+    std::string kind = args.choice("the effect", {"set", "toggle", "step", "value"});
+    rule.var = args.id("VAR");
+    if (kind == "set") {
+        rule.effect = RuleSet{args.value("VALUE")};
+    } else if (kind == "toggle") {
+        rule.effect = RuleToggle{};
+    } else if (kind == "value") {
+        rule.effect = RuleValue{};
+    } else {
+        RuleStep step{args.value("DELTA"), std::nullopt, std::nullopt};
+        if (args.more()) {
+            step.min = args.value("MIN");
+            if (!args.more()) args.fail("MAX is missing (give both MIN and MAX, or neither)");
+            step.max = args.value("MAX");
+            if (!(*step.min <= *step.max)) args.fail("MIN and MAX must be numbers with MIN not above MAX");
+        }
+        rule.effect = step;
+    }
+    return AddRule{rule};
+}
+
+Command parse_expect_event(Args& args) {
+    ExpectEvent expect{args.id("ID"), std::nullopt};
+    if (args.more()) expect.value = args.id("VALUE");
+    return expect;
+}
+Command parse_expect_no_event(Args& args) {
+    ExpectNoEvent expect{};
+    if (args.more()) expect.event_id = args.id("ID");
+    return expect;
+}
+Command parse_expect_var(Args& args) {
+    uint32_t var = args.id("VAR");
+    return ExpectVar{var, args.value("VALUE")};
+}
+Command parse_expect_text(Args& args) {
+    int32_t element = args.whole("ELEMENT", 0, 100000);
+    return ExpectText{element, args.text("TEXT")};
+}
+Command parse_expect_pixel(Args& args) {
+    int32_t x = args.coordinate("X");
+    int32_t y = args.coordinate("Y");
+    const Word& word = args.take("COLOUR");
+    auto rgb = parse_colour(word.text);
+    if (!rgb) args.fail("COLOUR must be written #RRGGBB, not '" + word.text + "'");
+    return ExpectPixel{x, y, *rgb};
+}
+Command parse_expect_snapshot(Args& args) {
+    std::string name = args.snapshot_name("NAME");
+    return ExpectSnapshot{name, args.more() ? args.whole("TOLERANCE", 0, 255) : 0};
+}
+Command parse_expect_cursor(Args& args) {
+    static const std::map<std::string, int32_t> names = {{"none", -1}, {"uparrow", 1}, {"downarrow", 2}, {"hand", 5}};
+    const Word& word = args.take("CURSOR");
+    if (auto named = names.find(word.text); named != names.end()) return ExpectCursor{named->second};
+    auto number = parse_int(word.text, -1, 1000);
+    if (!number) args.fail("CURSOR must be none, uparrow, downarrow, hand or a cursor number, not '" + word.text + "'");
+    return ExpectCursor{*number};
+}
+Command parse_expect_help(Args& args) { return ExpectHelp{args.id("ID")}; }
+
+struct CommandSpec {
+    const char* name;
+    const char* usage;
+    Command (*parse)(Args&);
+};
+
+const CommandSpec steps[] = {
+    {"set", "set VAR VALUE", parse_set},
+    {"frames", "frames N", parse_frames},
+    {"click", "click X Y [left|right]", parse_click},
+    {"drag", "drag X1 Y1 X2 Y2 [STEPS]", parse_drag},
+    {"hold", "hold X Y REPEATS", parse_hold},
+    {"hover", "hover X Y", parse_hover},
+    {"failure", "failure KEY on|off", parse_failure},
+    {"kill", "kill", parse_kill},
+    {"install", "install", parse_install},
+    {"snapshot", "snapshot NAME", parse_snapshot},
+    {"rule", "rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | value VAR", parse_rule},
+};
+
+const CommandSpec expectations[] = {
+    {"event", "expect event ID [VALUE]", parse_expect_event},
+    {"no-event", "expect no-event [ID]", parse_expect_no_event},
+    {"var", "expect var VAR VALUE", parse_expect_var},
+    {"text", "expect text ELEMENT TEXT", parse_expect_text},
+    {"pixel", "expect pixel X Y #RRGGBB", parse_expect_pixel},
+    {"snapshot", "expect snapshot NAME [TOLERANCE]", parse_expect_snapshot},
+    {"cursor", "expect cursor CURSOR", parse_expect_cursor},
+    {"help", "expect help ID", parse_expect_help},
+};
+
+template <size_t N>
+std::string names_of(const CommandSpec (&specs)[N]) {
+    std::string names;
+    for (const CommandSpec& spec : specs) names += (names.empty() ? "" : ", ") + std::string(spec.name);
+    return names;
+}
+
+template <size_t N>
+const CommandSpec* find_spec(const CommandSpec (&specs)[N], const std::string& name) {
+    for (const CommandSpec& spec : specs) {
+        if (name == spec.name) return &spec;
+    }
+    return nullptr;
+}
+
+Command parse_command(std::vector<Word> words) {
+    const std::string& name = words[0].text;
+    if (name == "expect") {
+        if (words.size() < 2) throw LineError("expected what to expect after `expect`: one of " + names_of(expectations));
+        const CommandSpec* spec = find_spec(expectations, words[1].text);
+        if (!spec) throw LineError("unknown expectation '" + words[1].text + "': expected one of " + names_of(expectations));
+        Args args(std::move(words), 2, spec->usage);
+        Command command = spec->parse(args);
+        args.done();
+        return command;
+    }
+    const CommandSpec* spec = find_spec(steps, name);
+    if (!spec) throw LineError("unknown command '" + name + "': expected one of " + names_of(steps) + ", expect");
+    Args args(std::move(words), 1, spec->usage);
+    Command command = spec->parse(args);
+    args.done();
+    return command;
+}
+
+// ---------------------------------------------------------------------------
+// Order: what each line needs of the lines before it
+
+class OrderCheck {
+public:
+    std::optional<std::string> check(const ScenarioLine& line) {
+        return std::visit([&](const auto& command) { return visit(command, line.line); }, line.command);
+    }
+
+private:
+    template <class C>
+    std::optional<std::string> visit(const C&, int) {
+        return std::nullopt;
+    }
+    std::optional<std::string> visit(const RunFrames&, int) { return need_installed("frames", true); }
+    std::optional<std::string> visit(const Click&, int) { return need_installed("click", false); }
+    std::optional<std::string> visit(const Drag&, int) { return need_installed("drag", false); }
+    std::optional<std::string> visit(const Hold&, int) { return need_installed("hold", false); }
+    std::optional<std::string> visit(const Hover&, int line) {
+        hover_line_ = line;
+        return need_installed("hover", false);
+    }
+    std::optional<std::string> visit(const Kill&, int line) {
+        if (!installed_) return "`kill` needs an installed gauge, but it was killed on line " + std::to_string(kill_line_);
+        installed_ = false;
+        drawn_ = false;
+        kill_line_ = line;
+        return std::nullopt;
+    }
+    std::optional<std::string> visit(const Install&, int) {
+        if (installed_) return std::string("`install` needs a `kill` before it: the gauge is installed");
+        installed_ = true;
+        return std::nullopt;
+    }
+    std::optional<std::string> visit(const TakeSnapshot& snapshot, int line) {
+        if (auto missing = need_frame("snapshot")) return missing;
+        if (auto taken = snapshots_.find(snapshot.name); taken != snapshots_.end()) {
+            return "snapshot name '" + snapshot.name + "' is already used on line " + std::to_string(taken->second);
+        }
+        snapshots_[snapshot.name] = line;
+        return std::nullopt;
+    }
+    std::optional<std::string> visit(const ExpectPixel&, int) { return need_frame("expect pixel"); }
+    std::optional<std::string> visit(const ExpectText&, int) { return need_frame("expect text"); }
+    std::optional<std::string> visit(const ExpectSnapshot& expect, int) {
+        if (!snapshots_.count(expect.name)) {
+            return "`expect snapshot " + expect.name + "` needs a `snapshot " + expect.name + "` on an earlier line";
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> visit(const ExpectCursor&, int) { return need_hover("expect cursor"); }
+    std::optional<std::string> visit(const ExpectHelp&, int) { return need_hover("expect help"); }
+
+    // `what`, in back quotes.
+    static std::string command_name(const char* what) {
+        std::string name = "`";
+        name += what;
+        name += "`";
+        return name;
+    }
+    std::optional<std::string> need_installed(const char* what, bool draws) {
+        if (!installed_) {
+            return command_name(what) + " needs an installed gauge: add `install` after the `kill` on line " +
+                   std::to_string(kill_line_);
+        }
+        if (draws) drawn_ = true;
+        return std::nullopt;
+    }
+    std::optional<std::string> need_frame(const char* what) {
+        if (drawn_) return std::nullopt;
+        if (!installed_) return need_installed(what, false);
+        return command_name(what) + " needs a drawn frame: add `frames 1` before it";
+    }
+    std::optional<std::string> need_hover(const char* what) {
+        if (hover_line_) return std::nullopt;
+        return command_name(what) + " needs a `hover X Y` on an earlier line";
+    }
+
+    bool installed_ = true; // a run starts with the gauge installed
+    bool drawn_ = false;
+    int kill_line_ = 0;
+    int hover_line_ = 0;
+    std::map<std::string, int> snapshots_;
+};
+
+std::vector<std::string_view> split_lines(const std::string& text) {
+    std::vector<std::string_view> lines;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        lines.push_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+bool is_expectation(const Command& command) {
+    return std::holds_alternative<ExpectEvent>(command) || std::holds_alternative<ExpectNoEvent>(command) ||
+           std::holds_alternative<ExpectVar>(command) || std::holds_alternative<ExpectText>(command) ||
+           std::holds_alternative<ExpectPixel>(command) || std::holds_alternative<ExpectSnapshot>(command) ||
+           std::holds_alternative<ExpectCursor>(command) || std::holds_alternative<ExpectHelp>(command);
+}
+
+std::vector<std::string> Scenario::snapshot_names() const {
+    std::vector<std::string> names;
+    for (const ScenarioLine& line : lines) {
+        if (auto* snapshot = std::get_if<TakeSnapshot>(&line.command)) names.push_back(snapshot->name);
+    }
+    return names;
+}
+
+ParseResult parse_scenario(const std::string& text) {
+    ParseResult result;
+    OrderCheck order;
+    int number = 0;
+    for (std::string_view raw : split_lines(text)) {
+        ++number;
+        try {
+            std::string line = without_comment(raw);
+            if (line.empty()) continue;
+            std::vector<Word> words = split_words(line);
+            if (words.empty()) continue;
+            ScenarioLine parsed{number, line, parse_command(std::move(words))};
+            if (auto out_of_order = order.check(parsed)) throw LineError(*out_of_order);
+            result.scenario.lines.push_back(std::move(parsed));
+        } catch (const LineError& error) {
+            result.errors.push_back({number, error.what()});
+        }
+    }
+    return result;
+}
+
+std::string located(const std::string& file, int line, const std::string& message) {
+    return file + ":" + std::to_string(line) + ": " + message;
+}
+
+} // namespace gaugebench

@@ -1,0 +1,98 @@
+// The scenario language: a gauge author's repeatable session with a gauge,
+// one command per line (documented in bench/SCENARIOS.md). Parsing is pure:
+// it reads text and gives either the whole scenario or every bad line, so a
+// bad line is rejected before anything runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace gaugebench {
+
+// ---------------------------------------------------------------------------
+// Event rules: how the bench answers an event the way a simulator would.
+
+struct RuleSet { double value; };          // set VAR VALUE
+struct RuleToggle {};                      // toggle VAR: 0 becomes 1, anything else 0
+struct RuleStep {                          // step VAR DELTA [MIN MAX]
+    double delta;
+    std::optional<double> min;
+    std::optional<double> max;
+};
+struct RuleValue {};                       // value VAR: the event's value
+
+struct EventRule {
+    uint32_t event_id;
+    uint32_t var;
+    std::variant<RuleSet, RuleToggle, RuleStep, RuleValue> effect;
+};
+
+// ---------------------------------------------------------------------------
+// Commands. Steps change the gauge or the host; expectations check them.
+
+enum class Button { left, right };
+
+struct SetVar { uint32_t var; double value; };
+struct RunFrames { int32_t count; };
+struct Click { int32_t x, y; Button button; };
+struct Drag { int32_t x1, y1, x2, y2, steps; };
+struct Hold { int32_t x, y, repeats; };
+struct Hover { int32_t x, y; };
+struct SetFailure { uint32_t key; bool active; };
+struct Kill {};
+struct Install {};
+struct TakeSnapshot { std::string name; };
+struct AddRule { EventRule rule; };
+
+struct ExpectEvent { uint32_t event_id; std::optional<uint32_t> value; };
+struct ExpectNoEvent { std::optional<uint32_t> event_id; };
+struct ExpectVar { uint32_t var; double value; };
+struct ExpectText { int32_t element; std::string text; };
+struct ExpectPixel { int32_t x, y; uint32_t rgb; };
+struct ExpectSnapshot { std::string name; int32_t tolerance; };
+struct ExpectCursor { int32_t cursor; };
+struct ExpectHelp { uint32_t help_id; };
+
+using Command = std::variant<SetVar, RunFrames, Click, Drag, Hold, Hover, SetFailure, Kill, Install,
+                             TakeSnapshot, AddRule, ExpectEvent, ExpectNoEvent, ExpectVar, ExpectText,
+                             ExpectPixel, ExpectSnapshot, ExpectCursor, ExpectHelp>;
+
+bool is_expectation(const Command& command);
+
+struct ScenarioLine {
+    int line;          // 1-based line number in the file
+    std::string text;  // the line as written, without comment and outer blanks
+    Command command;
+};
+
+struct Scenario {
+    std::vector<ScenarioLine> lines;
+    // Snapshot names in the order they are taken.
+    std::vector<std::string> snapshot_names() const;
+};
+
+struct ParseError {
+    int line;
+    std::string message; // what was expected, one sentence without the location
+};
+
+struct ParseResult {
+    Scenario scenario;
+    std::vector<ParseError> errors; // empty when the scenario may run
+};
+
+ParseResult parse_scenario(const std::string& text);
+
+// "FILE:LINE: message", the form every bad line is reported in.
+std::string located(const std::string& file, int line, const std::string& message);
+
+// Limits a scenario line may ask for.
+constexpr int32_t max_frames_per_line = 100000;
+constexpr int32_t max_coordinate = 100000;
+constexpr int32_t max_steps = 10000;
+constexpr int32_t default_drag_steps = 10;
+
+} // namespace gaugebench

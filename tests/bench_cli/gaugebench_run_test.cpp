@@ -1,0 +1,354 @@
+// gaugebench.exe end to end, as a gauge author meets it: scenarios run
+// against the built modules, their exit codes, messages, result.json,
+// reference pictures and difference pictures, and each demo scenario's event
+// log against the log it must give.
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "bench/cli/image.h"
+
+namespace gaugebench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BenchRun {
+    DWORD exit_code = 0xFFFFFFFF;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+HANDLE inheritable_file(const fs::path& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs gaugebench.exe with `args` and waits for it. Each run captures its
+// output in files of its own: a helper process that Wine starts may inherit
+// the handles and keep an earlier run's files open.
+BenchRun run_gaugebench(const std::vector<std::string>& args) {
+    static int runs = 0;
+    std::string capture = "gaugebench." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(++runs);
+    fs::path out_path = fs::path(BENCH_CLI_WORK_DIR) / (capture + ".stdout");
+    fs::path err_path = fs::path(BENCH_CLI_WORK_DIR) / (capture + ".stderr");
+    std::string command = "\"" GAUGEBENCH_PATH "\"";
+    for (const std::string& arg : args) command += " \"" + arg + "\"";
+    HANDLE out = inheritable_file(out_path), err = inheritable_file(err_path);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    BenchRun run;
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &run.exit_code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    run.out = read_file(out_path);
+    run.err = read_file(err_path);
+    std::error_code ignored;
+    fs::remove(out_path, ignored);
+    fs::remove(err_path, ignored);
+    return run;
+}
+
+// An empty folder of its own for one test.
+fs::path fresh_folder(const std::string& name) {
+    fs::path folder = fs::path(BENCH_CLI_WORK_DIR) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+fs::path write_scenario(const fs::path& folder, const std::string& name, const std::string& text) {
+    fs::create_directories(folder / "scenarios");
+    fs::path path = folder / "scenarios" / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+#ifdef DRAVON_MODULE_PATH
+
+// Runs `scenario` against Dravon with its outputs in <folder>/out.
+BenchRun run_on_dravon(const fs::path& folder, const fs::path& scenario, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"run", DRAVON_MODULE_PATH, scenario.string(), "--out", (folder / "out").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_gaugebench(args);
+}
+
+TEST(GaugebenchRun, RejectsBadLinesBeforeAnythingRuns) {
+    fs::path folder = fresh_folder("bad_lines");
+    fs::path scenario = write_scenario(folder, "bad.scn", "frames 1\nclick 3\nset 123 1\nexpect snapshot up\n");
+    BenchRun run = run_on_dravon(folder, scenario);
+    EXPECT_EQ(run.exit_code, 2u);
+    EXPECT_TRUE(contains(run.err, "bad.scn:2: expected `click X Y [left|right]`: Y is missing")) << run.err;
+    EXPECT_TRUE(contains(run.err, "bad.scn:4: `expect snapshot up` needs a `snapshot up` on an earlier line")) << run.err;
+    EXPECT_TRUE(contains(run.err, "2 bad line(s)")) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+TEST(GaugebenchRun, NamesTheLineOfEveryFailedExpectation) {
+    fs::path folder = fresh_folder("failing");
+    fs::path scenario = write_scenario(folder, "mixed.scn",
+                                       "set 123 1\n"
+                                       "frames 1\n"
+                                       "expect var 123 1\n"          // 3 passes
+                                       "expect var 123 0\n"          // 4 fails
+                                       "click 13 12\n"
+                                       "frames 1\n"
+                                       "expect event 0x10144 0\n"    // 7 passes: the click, before the frame
+                                       "expect no-event\n"           // 8 fails: same window
+                                       "expect pixel 14 6 #B1B1B1\n" // 9 passes
+                                       "expect pixel 14 6 #000000\n" // 10 fails
+                                       "expect text 0 up\n"          // 11 fails: not a string
+                                       "click 0 0\n"
+                                       "expect no-event\n");         // 13 passes: a new window
+    BenchRun run = run_on_dravon(folder, scenario);
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_TRUE(contains(run.out, "mixed.scn:4: failed: expect var 123 0: variable 123 is 1")) << run.out;
+    EXPECT_TRUE(contains(run.out, "mixed.scn:8: failed: expect no-event: 1 event was sent: 0x10144 value 0 from "
+                                  "mouse area 1 (line 5)"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "mixed.scn:10: failed: expect pixel 14 6 #000000: pixel (14, 6) is #B1B1B1"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "mixed.scn:11: failed: expect text 0 up: element 0 is a static image, not a string"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "4 of 8 expectations passed")) << run.out;
+
+    std::string result = read_file(folder / "out" / "result.json");
+    struct Entry {
+        int line;
+        const char* text;
+        bool passed;
+    };
+    for (const Entry& entry : {Entry{3, "expect var 123 1", true}, Entry{4, "expect var 123 0", false},
+                               Entry{7, "expect event 0x10144 0", true}, Entry{8, "expect no-event", false},
+                               Entry{9, "expect pixel 14 6 #B1B1B1", true}, Entry{10, "expect pixel 14 6 #000000", false},
+                               Entry{11, "expect text 0 up", false}, Entry{13, "expect no-event", true}}) {
+        std::string json = "{\"line\": " + std::to_string(entry.line) + ", \"text\": \"" + entry.text +
+                           "\", \"passed\": " + (entry.passed ? "true" : "false");
+        EXPECT_TRUE(contains(result, json)) << json << "\n" << result;
+    }
+    EXPECT_TRUE(contains(result, "\"passed\": false,\n")) << result;
+    EXPECT_TRUE(contains(result, "\"summary\": {\"expectations\": 8, \"passed\": 4, \"failed\": 4")) << result;
+}
+
+TEST(GaugebenchRun, ExitsZeroWhenEveryExpectationPasses) {
+    fs::path folder = fresh_folder("passing");
+    fs::path scenario = write_scenario(folder, "toggle.scn",
+                                       "rule 0x10144 toggle 123\nclick 13 12\nexpect event 0x10144\n"
+                                       "frames 1\nexpect var 123 1\nexpect pixel 14 6 #B1B1B1\n");
+    BenchRun run = run_on_dravon(folder, scenario);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "toggle.scn: 3 of 3 expectations passed (frames: 1, events: 1, snapshots: 0)")) << run.out;
+    EXPECT_TRUE(contains(read_file(folder / "out" / "result.json"), "\"passed\": true,\n"));
+    EXPECT_EQ(read_file(folder / "out" / "events.jsonl"),
+              "{\"line\": 2, \"frame\": 0, \"event\": \"0x10144\", \"value\": 0, \"sender\": \"mouse area 1\"}\n");
+}
+
+const char* snapshot_scenario = "set 123 1\nframes 1\nsnapshot up\nexpect snapshot up\n";
+
+TEST(GaugebenchRun, FailsOnAMissingReferenceUnlessItRecordsIt) {
+    fs::path folder = fresh_folder("record");
+    fs::path scenario = write_scenario(folder, "refs.scn", snapshot_scenario);
+    fs::path reference = folder / "references" / "refs" / "up.png";
+
+    BenchRun missing = run_on_dravon(folder, scenario);
+    EXPECT_EQ(missing.exit_code, 1u);
+    EXPECT_TRUE(contains(missing.out, "refs.scn:4: failed: expect snapshot up: there is no reference")) << missing.out;
+    EXPECT_TRUE(contains(missing.out, "run with --record-references to record it")) << missing.out;
+
+    BenchRun recording = run_on_dravon(folder, scenario, {"--record-references"});
+    EXPECT_EQ(recording.exit_code, 0u) << recording.out;
+    EXPECT_TRUE(contains(recording.out, "recorded reference")) << recording.out;
+    ASSERT_TRUE(fs::exists(reference));
+
+    BenchRun matching = run_on_dravon(folder, scenario);
+    EXPECT_EQ(matching.exit_code, 0u) << matching.out;
+    EXPECT_TRUE(contains(read_file(folder / "out" / "result.json"), "matches")) << matching.out;
+    EXPECT_FALSE(contains(matching.out, "recorded reference"));
+}
+
+// Records the reference of snapshot_scenario in `folder`, then changes its
+// pixel (5, 5) by `change`.
+template <class Change>
+fs::path changed_reference(const fs::path& folder, Change change) {
+    fs::path scenario = write_scenario(folder, "refs.scn", snapshot_scenario);
+    run_on_dravon(folder, scenario, {"--record-references"});
+    fs::path reference = folder / "references" / "refs" / "up.png";
+    std::string error;
+    std::optional<Image> picture = read_png(reference, error);
+    EXPECT_TRUE(picture) << error;
+    uint32_t& pixel = picture->pixels[5 * picture->width + 5];
+    pixel = change(pixel);
+    EXPECT_TRUE(write_png(reference, *picture, error)) << error;
+    return scenario;
+}
+
+TEST(GaugebenchRun, WritesADifferencePictureWhenTheSnapshotDiffers) {
+    fs::path folder = fresh_folder("mismatch");
+    fs::path scenario = changed_reference(folder, [](uint32_t) { return 0x123456u; });
+    BenchRun run = run_on_dravon(folder, scenario);
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_TRUE(contains(run.out, "refs.scn:4: failed: expect snapshot up: 1 of 754 pixels differ from")) << run.out;
+    EXPECT_TRUE(contains(run.out, "differing pixels are red in up.diff.png")) << run.out;
+
+    std::string error;
+    std::optional<Image> difference = read_png(folder / "out" / "up.diff.png", error);
+    ASSERT_TRUE(difference) << error;
+    ASSERT_EQ(difference->width, 29);
+    ASSERT_EQ(difference->height, 26);
+    for (int y = 0; y < difference->height; ++y) {
+        for (int x = 0; x < difference->width; ++x) {
+            EXPECT_EQ(difference->at(x, y) == 0xFF0000u, x == 5 && y == 5) << x << "," << y;
+        }
+    }
+}
+
+TEST(GaugebenchRun, AcceptsDifferencesWithinTheTolerance) {
+    struct Case {
+        const char* expectation;
+        DWORD exit_code;
+    };
+    // The reference's pixel (5, 5) is off by 3 in red.
+    auto off_by_three = [](uint32_t pixel) {
+        uint32_t red = (pixel >> 16) & 0xFF;
+        return ((red >= 3 ? red - 3 : red + 3) << 16) | (pixel & 0xFFFF);
+    };
+    for (const Case& c : {Case{"expect snapshot up 2", 1}, Case{"expect snapshot up 3", 0}}) {
+        fs::path folder = fresh_folder("tolerance");
+        changed_reference(folder, off_by_three);
+        fs::path scenario = write_scenario(folder, "refs.scn", std::string("set 123 1\nframes 1\nsnapshot up\n") + c.expectation);
+        BenchRun run = run_on_dravon(folder, scenario);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.expectation << "\n" << run.out;
+        EXPECT_EQ(fs::exists(folder / "out" / "up.diff.png"), c.exit_code == 1) << c.expectation;
+    }
+}
+
+TEST(GaugebenchShow, DrawsOneFrameEnlarged) {
+    fs::path folder = fresh_folder("show");
+    fs::path picture_path = folder / "armed.png";
+    BenchRun run = run_gaugebench({"show", DRAVON_MODULE_PATH, "--set", "123=1", "--scale", "4", "-o",
+                                   picture_path.string()});
+    EXPECT_EQ(run.exit_code, 0u) << run.err;
+    std::string error;
+    std::optional<Image> picture = read_png(picture_path, error);
+    ASSERT_TRUE(picture) << error;
+    EXPECT_EQ(picture->width, 29 * 4);
+    EXPECT_EQ(picture->height, 26 * 4);
+    EXPECT_EQ(picture->at(14 * 4, 6 * 4), 0xB1B1B1u);     // the lever up
+    EXPECT_EQ(picture->at(14 * 4 + 3, 6 * 4 + 3), 0xB1B1B1u);
+}
+
+TEST(GaugebenchShow, RejectsABadSetting) {
+    BenchRun run = run_gaugebench({"show", DRAVON_MODULE_PATH, "--set", "123", "-o", "x.png"});
+    EXPECT_EQ(run.exit_code, 2u);
+    EXPECT_TRUE(contains(run.err, "--set takes ID=VALUE, such as 123=1 or 325=8191.5, not '123'")) << run.err;
+}
+
+TEST(GaugebenchRun, ReportsAFileThatIsNotAGaugeModule) {
+    fs::path folder = fresh_folder("not_a_module");
+    fs::path scenario = write_scenario(folder, "any.scn", "frames 1\n");
+    fs::path fake = folder / "fake.gau";
+    std::ofstream(fake, std::ios::binary) << "not a DLL";
+    BenchRun run = run_gaugebench({"run", fake.string(), scenario.string()});
+    EXPECT_EQ(run.exit_code, 2u);
+    EXPECT_TRUE(contains(run.err, "fake.gau")) << run.err;
+}
+
+#endif // DRAVON_MODULE_PATH
+
+#ifdef QUELLAN_MODULE_PATH
+TEST(GaugebenchRun, ListsElementsByTheirDrawingOrderIndex) {
+    BenchRun run = run_gaugebench({"run", QUELLAN_MODULE_PATH, "--list-elements"});
+    EXPECT_EQ(run.exit_code, 0u) << run.err;
+    EXPECT_TRUE(contains(run.out, "    1  string        -1  51,22")) << run.out;
+    EXPECT_TRUE(contains(run.out, "   23  string        -1  193,22     0x00000006  variable 118, text")) << run.out;
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// The demo scenarios, each against its module: every expectation passes and
+// the event log is the one the scenario must give.
+
+struct DemoGauge {
+    const char* scenario;
+    const char* module;
+};
+
+void PrintTo(const DemoGauge& gauge, std::ostream* out) { *out << gauge.scenario; }
+
+const DemoGauge demo_gauges[] = {
+#ifdef DRAVON_MODULE_PATH
+    {"dravon", DRAVON_MODULE_PATH},
+#endif
+#ifdef BRENLOW_MODULE_PATH
+    {"brenlow", BRENLOW_MODULE_PATH},
+#endif
+#ifdef QUELLAN_MODULE_PATH
+    {"quellan", QUELLAN_MODULE_PATH},
+#endif
+#ifdef VOSTREL_MODULE_PATH
+    {"vostrel", VOSTREL_MODULE_PATH},
+#endif
+};
+
+class DemoScenario : public testing::TestWithParam<DemoGauge> {};
+
+TEST_P(DemoScenario, PassesAndSendsTheExpectedEvents) {
+    const DemoGauge& gauge = GetParam();
+    fs::path folder = fresh_folder(std::string("demo_") + gauge.scenario);
+    fs::path scenarios = fs::path(BENCH_SOURCE_DIR) / "scenarios";
+    BenchRun run = run_gaugebench({"run", gauge.module, (scenarios / (std::string(gauge.scenario) + ".scn")).string(),
+                                   "--out", folder.string()});
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_EQ(read_file(folder / "events.jsonl"),
+              read_file(scenarios / (std::string(gauge.scenario) + ".events.jsonl")));
+    EXPECT_TRUE(fs::exists(folder / "filmstrip.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaugebench, DemoScenario, testing::ValuesIn(demo_gauges),
+                         [](const testing::TestParamInfo<DemoGauge>& info) { return std::string(info.param.scenario); });
+
+#ifdef VOSTREL_MODULE_PATH
+TEST(GaugebenchRun, RecordsTheSoundCallsAndWritesTheMix) {
+    fs::path folder = fresh_folder("sound");
+    fs::path scenario = write_scenario(folder, "sound.scn", "set 584 1\nframes 18\n");
+    BenchRun run = run_gaugebench({"run", VOSTREL_MODULE_PATH, scenario.string(), "--out", (folder / "out").string()});
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    std::string calls = read_file(folder / "out" / "sound_calls.txt");
+    EXPECT_EQ(calls.rfind("load \"Sound\\kvt1.wav\"", 0), 0u) << calls;
+    EXPECT_TRUE(contains(calls, "play 13 \"Sound\\kvt13.wav\" repeat 0")) << calls;
+    EXPECT_TRUE(contains(calls, "free ")) << calls;
+    // 18 frames at 18 per second: one second at 44100 Hz, 16-bit stereo.
+    std::string mix = read_file(folder / "out" / "mix.wav");
+    ASSERT_GE(mix.size(), 44u);
+    EXPECT_EQ(mix.substr(0, 4), "RIFF");
+    EXPECT_EQ(mix.size() - 44, 44100u * 4);
+}
+#endif
+
+} // namespace
+} // namespace gaugebench

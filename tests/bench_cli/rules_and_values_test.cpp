@@ -1,0 +1,91 @@
+// Event rules and the bench's number reading: pure functions over tables.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "bench/cli/rules.h"
+#include "bench/cli/values.h"
+
+namespace gaugebench {
+namespace {
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+struct RuleCase {
+    const char* name;
+    EventRule rule;
+    double current;
+    uint32_t event_value;
+    double expected;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
+
+const RuleCase rule_cases[] = {
+    {"set", {1, 123, RuleSet{5.5}}, 0.0, 0, 5.5},
+    {"toggle_zero", {1, 123, RuleToggle{}}, 0.0, 0, 1.0},
+    {"toggle_negative_zero", {1, 123, RuleToggle{}}, -0.0, 0, 1.0},
+    {"toggle_one", {1, 123, RuleToggle{}}, 1.0, 0, 0.0},
+    {"toggle_other", {1, 123, RuleToggle{}}, 255.0, 0, 0.0},
+    {"toggle_nan", {1, 123, RuleToggle{}}, nan_value, 0, 0.0},
+    {"step_free", {1, 854, RuleStep{-1.0, std::nullopt, std::nullopt}}, 0.0, 0, -1.0},
+    {"step_inside", {1, 854, RuleStep{1.0, 0.0, 359.0}}, 10.0, 0, 11.0},
+    {"step_over_max", {1, 854, RuleStep{1.0, 0.0, 359.0}}, 359.0, 0, 359.0},
+    {"step_under_min", {1, 854, RuleStep{-1.0, 0.0, 359.0}}, 0.0, 0, 0.0},
+    {"step_nan_gives_min", {1, 854, RuleStep{1.0, 0.0, 359.0}}, nan_value, 0, 0.0},
+    {"step_inf_gives_max", {1, 854, RuleStep{1.0, 0.0, 359.0}}, INFINITY, 0, 359.0},
+    {"value", {1, 325, RuleValue{}}, 3.0, 8156, 8156.0},
+    {"value_top_word", {1, 325, RuleValue{}}, 3.0, 0xFFFFFFFFu, 4294967295.0},
+};
+
+class Rule : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(Rule, GivesTheVariableItsNewValue) {
+    const RuleCase& c = GetParam();
+    EXPECT_EQ(rule_result(c.rule, c.current, c.event_value), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EventRules, Rule, testing::ValuesIn(rule_cases),
+                         [](const testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+TEST(Values, ReadIdsInDecimalAndHex) {
+    EXPECT_EQ(parse_id("123"), 123u);
+    EXPECT_EQ(parse_id("0x10144"), 0x10144u);
+    EXPECT_EQ(parse_id("0XA439"), 0xA439u);
+    EXPECT_EQ(parse_id("4294967295"), 0xFFFFFFFFu);
+    for (const char* bad : {"", "-1", "+1", "0x", "4294967296", "12a", "1.0", " 1"}) {
+        EXPECT_FALSE(parse_id(bad).has_value()) << bad;
+    }
+}
+
+TEST(Values, ReadEveryDouble) {
+    EXPECT_EQ(parse_value("1"), 1.0);
+    EXPECT_EQ(parse_value("8191.5"), 8191.5);
+    EXPECT_EQ(parse_value("1e300"), 1e300);
+    EXPECT_EQ(parse_value("inf"), INFINITY);
+    EXPECT_EQ(parse_value("-inf"), -INFINITY);
+    EXPECT_TRUE(std::isnan(*parse_value("nan")));
+    EXPECT_TRUE(std::signbit(*parse_value("-0.0")));
+    for (const char* bad : {"", "+1", "1e400", "one", "1,5", "0x10"}) EXPECT_FALSE(parse_value(bad).has_value()) << bad;
+}
+
+TEST(Values, FormatValuesSoTheyReadBack) {
+    for (double value : {1.0, -0.0, 8191.5, 1e300, 0.1, -HUGE_VAL, 16383.0}) {
+        EXPECT_EQ(parse_value(format_value(value)), value) << format_value(value);
+    }
+    EXPECT_EQ(format_value(nan_value), "nan");
+    EXPECT_EQ(format_value(16383.0), "16383");
+    EXPECT_EQ(format_id(0x10144), "0x10144");
+    EXPECT_EQ(format_colour(0x00FF00), "#00FF00");
+}
+
+TEST(Values, MatchNanWithNanAndZeroWithNegativeZero) {
+    EXPECT_TRUE(same_value(nan_value, nan_value));
+    EXPECT_TRUE(same_value(0.0, -0.0));
+    EXPECT_FALSE(same_value(nan_value, 0.0));
+    EXPECT_FALSE(same_value(1.0, 1.0000000000000002));
+}
+
+} // namespace
+} // namespace gaugebench

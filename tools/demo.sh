@@ -1,0 +1,37 @@
+#!/bin/sh
+# Builds everything and runs the bench on the four gauges' demo scenarios:
+# pictures, event logs, sound calls and the mixed sound land in build/demo/.
+set -eu
+cd "$(dirname "$0")/.."
+tools/setup.sh
+. tools/wine_env.sh
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+cmake --preset release
+cmake --build --preset release
+
+failed=""
+for pair in dravon:Dravon brenlow:Brenlow quellan:Quellan vostrel:Vostrel; do
+    scenario=${pair%%:*}
+    module=${pair##*:}
+    echo
+    if ! wine build/dist/gaugebench.exe run "build/dist/$module.gau" "bench/scenarios/$scenario.scn" \
+            --out "build/demo/$scenario"; then
+        failed="$failed $scenario"
+    fi
+done
+
+echo
+echo "demo: each gauge's pictures and logs are in build/demo/<gauge>/:"
+for scenario in dravon brenlow quellan vostrel; do
+    echo "    build/demo/$scenario/filmstrip.png   every snapshot, labelled"
+done
+echo "    build/demo/<gauge>/<snapshot>.x3.png  each snapshot enlarged; <snapshot>.png 1:1"
+echo "    build/demo/<gauge>/events.jsonl       the events the gauge sent"
+echo "    build/demo/<gauge>/result.json        every expectation, passed or not"
+echo "    build/demo/vostrel/sound_calls.txt    the sound library's calls"
+echo "    build/demo/vostrel/mix.wav            the sound gauge's sounds, mixed"
+echo "the scenarios are bench/scenarios/*.scn; their language is described in bench/SCENARIOS.md"
+if [ -n "$failed" ]; then
+    echo "demo: expectations failed in:$failed" >&2
+    exit 1
+fi
