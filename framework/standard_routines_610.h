@@ -13,6 +13,7 @@
 
 template <GAUGEHDR& Gauge, ELEMENT_HEADER** ElementList, MOUSERECT* MouseTable>
 struct standard_routines_610 {
+    static constexpr ELEMENT_HEADER** element_list = ElementList;
     static ELEMENT_HEADER* root() { return ElementList[0]; }
 
     // Query reaches the root through the header, as the host filled nothing yet.
@@ -38,3 +39,28 @@ struct standard_routines_610 {
         panel::services().element_list_kill(root());
     }
 };
+
+// A version-610 header naming `Routines` (a standard_routines_610 binding);
+// `update` replaces the standard update routine where a gauge has its own,
+// which begins with Routines::update. Every other word is zero.
+template <class Routines>
+constexpr GAUGEHDR gauge_header_610(const char* gauge_name, uint32_t size_x_mm,
+                                    PUPDATE_ROUTINE update = Routines::update) {
+    return {
+        .gauge_header_version = GAUGE_HEADER_VERSION_610,
+        .gauge_name = gauge_name,
+        .elements_list = Routines::element_list,
+        .query_routine = Routines::query,
+        .install_routine = Routines::install,
+        .initialize_routine = Routines::initialize,
+        .update_routine = update,
+        .generate_routine = Routines::generate,
+        .draw_routine = Routines::draw,
+        .kill_routine = Routines::kill,
+        .reserved = nullptr,
+        .size_x_mm = size_x_mm,
+        .zero_words = {},
+        .mouse_rect = nullptr,
+        .gauge_callback = nullptr,
+    };
+}

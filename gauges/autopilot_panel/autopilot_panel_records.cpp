@@ -310,30 +310,6 @@ static_assert(sizeof(ap_mouse_rects) / sizeof(ap_mouse_rects[0]) == 53, "the pan
 // ---------------------------------------------------------------------------
 // Gauge header and module record.
 
-constinit GAUGEHDR ap_gauge_header = {
-    .gauge_header_version = GAUGE_HEADER_VERSION_610,
-    .gauge_name = "Quellan",
-    .elements_list = ap_element_list,
-    .query_routine = routines::query,
-    .install_routine = routines::install,
-    .initialize_routine = routines::initialize,
-    .update_routine = ap_update,
-    .generate_routine = routines::generate,
-    .draw_routine = routines::draw,
-    .kill_routine = routines::kill,
-    .reserved = nullptr,
-    .size_x_mm = 100,
-    .zero_words = {},
-    .mouse_rect = nullptr,
-    .gauge_callback = nullptr,
-};
+constinit GAUGEHDR ap_gauge_header = gauge_header_610<routines>("Quellan", 100, ap_update);
 
-constinit GAUGESLINKAGE Linkage = {
-    .module_id = GAUGE_MODULE_ID,
-    .module_init = module_init,
-    .module_deinit = module_deinit,
-    .module_flags = 0,
-    .module_status = 0,
-    .module_version = 0,
-    .gauge_headers = {&ap_gauge_header, nullptr},
-};
+constinit GAUGESLINKAGE Linkage = module_linkage(ap_gauge_header);

@@ -59,29 +59,8 @@ MOUSERECT autothrottle_mouse_rect[] = {
     mouse_end_of_list(),
 };
 
-GAUGEHDR autothrottle_gauge_header = {
-    .gauge_header_version = GAUGE_HEADER_VERSION_610,
-    .gauge_name = "Dravon",
-    .elements_list = autothrottle_element_list,
-    .query_routine = routines::query,
-    .install_routine = routines::install,
-    .initialize_routine = routines::initialize,
-    .update_routine = routines::update,
-    .generate_routine = routines::generate,
-    .draw_routine = routines::draw,
-    .kill_routine = routines::kill,
-    .reserved = nullptr,
-    .size_x_mm = 57,
-};
+GAUGEHDR autothrottle_gauge_header = gauge_header_610<routines>("Dravon", 57);
 
 } // namespace
 
-GAUGESLINKAGE Linkage = {
-    .module_id = GAUGE_MODULE_ID,
-    .module_init = module_init,
-    .module_deinit = module_deinit,
-    .module_flags = 0,
-    .module_status = 0,
-    .module_version = 0,
-    .gauge_headers = {&autothrottle_gauge_header, nullptr},
-};
+GAUGESLINKAGE Linkage = module_linkage(autothrottle_gauge_header);

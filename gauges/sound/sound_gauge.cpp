@@ -85,15 +85,8 @@ GAUGEHDR_700 sound_gauge_header = {
 };
 
 // The deinit entry is the same empty function as the init entry.
-GAUGESLINKAGE Linkage = {
-    .module_id = GAUGE_MODULE_ID,
-    .module_init = module_init,
-    .module_deinit = module_init,
-    .module_flags = 0,
-    .module_status = 0,
-    .module_version = 0,
-    .gauge_headers = {&sound_gauge_header.common, nullptr},
-};
+// The deinit entry is the same empty function as the init entry.
+GAUGESLINKAGE Linkage = module_linkage(sound_gauge_header.common, module_init);
 
 void GAUGE_CALL sound_gauge_callback(GAUGEHDR* /*gauge*/, int32_t service_code, uint32_t /*extra*/) {
     switch (service_code) {

@@ -94,29 +94,8 @@ MOUSERECT spoiler_mouse_rect[] = {
     mouse_end_of_list(),
 };
 
-GAUGEHDR spoiler_gauge_header = {
-    .gauge_header_version = GAUGE_HEADER_VERSION_610,
-    .gauge_name = "Brenlow",
-    .elements_list = spoiler_element_list,
-    .query_routine = routines::query,
-    .install_routine = routines::install,
-    .initialize_routine = routines::initialize,
-    .update_routine = routines::update,
-    .generate_routine = routines::generate,
-    .draw_routine = routines::draw,
-    .kill_routine = routines::kill,
-    .reserved = nullptr,
-    .size_x_mm = 82,
-};
+GAUGEHDR spoiler_gauge_header = gauge_header_610<routines>("Brenlow", 82);
 
 } // namespace
 
-GAUGESLINKAGE Linkage = {
-    .module_id = GAUGE_MODULE_ID,
-    .module_init = module_init,
-    .module_deinit = module_deinit,
-    .module_flags = 0,
-    .module_status = 0,
-    .module_version = 0,
-    .gauge_headers = {&spoiler_gauge_header, nullptr},
-};
+GAUGESLINKAGE Linkage = module_linkage(spoiler_gauge_header);
