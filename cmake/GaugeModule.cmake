@@ -37,3 +37,22 @@ function(add_gauge_module name)
         set_target_properties(${name}_checked PROPERTIES OUTPUT_NAME ${name})
     endif()
 endfunction()
+
+# Every build ends by printing each deliverable's size without its resources
+# (tools/module_size.py reads the section table), once all modules are known.
+find_package(Python3 COMPONENTS Interpreter)
+function(_gauge_module_size_report)
+    get_property(modules GLOBAL PROPERTY GAUGE_MODULES)
+    if(NOT modules OR NOT Python3_Interpreter_FOUND OR TARGET module_sizes)
+        return()
+    endif()
+    set(files "")
+    foreach(module ${modules})
+        list(APPEND files $<TARGET_FILE:${module}>)
+    endforeach()
+    add_custom_target(module_sizes ALL
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/module_size.py ${files}
+        VERBATIM)
+    add_dependencies(module_sizes ${modules})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _gauge_module_size_report)

@@ -125,6 +125,8 @@ Decimal round_to_whole(double magnitude) {
 } // namespace
 
 uint32_t truncate_low32(double value) {
+    // The common case: the conversion itself truncates and is defined here.
+    if (value > -2147483648.0 && value < 2147483648.0) return static_cast<uint32_t>(static_cast<int32_t>(value));
     if (!std::isfinite(value)) return 0;
     double low = std::fmod(std::trunc(value), two_to_32); // exact
     if (low < 0.0) low += two_to_32;

@@ -7,6 +7,8 @@
 
 #include "bench/check/check.h"
 #include "bench/cli/commands.h"
+#include "bench/perf/perf.h"
+#include "bench/stress/stress.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ int run(int argc, char** argv) {
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "check") return run_check(argc - 1, argv + 1);
+    if (command == "stress") return run_stress(argc - 1, argv + 1);
+    if (command == "perf") return run_perf(argc - 1, argv + 1);
     if (command == "show") return gaugebench::show_command(args);
     if (command == "run") return gaugebench::run_command(args);
     if (command == "--help" || command == "-h" || command == "help") {

@@ -21,6 +21,8 @@ constexpr size_t max_sections = 96;
 constexpr size_t max_import_descriptors = 1024;
 constexpr size_t max_exports = 65536;
 constexpr size_t max_name_length = 512;
+constexpr uint32_t max_imports_per_dll = 65536;
+constexpr uint32_t import_by_ordinal = 0x80000000;
 
 // Bytes of an image addressed by RVA, in file or memory layout. Every read
 // checks its bounds and reports failure instead of reading past the end.
@@ -184,7 +186,40 @@ bool read_exports(const View& view, DataDirectory dir, Image& image, std::string
     return true;
 }
 
-bool read_imports(const View& view, DataDirectory dir, Image& image, std::string& problem) {
+// The functions of one import descriptor, from its lookup table: each entry
+// is an ordinal (top bit set) or the RVA of a hint word and the name.
+bool read_imported_functions(const View& view, const ImportDescriptor& d, const std::string& dll,
+                             std::vector<ImportedFunction>& functions, std::string& problem) {
+    if (d.original_first_thunk == 0) return true;
+    for (uint32_t i = 0; i < max_imports_per_dll; ++i) {
+        uint32_t entry = 0;
+        if (!view.read_rva(d.original_first_thunk + 4 * i, entry)) {
+            problem = "an import lookup table lies outside the file";
+            return false;
+        }
+        if (entry == 0) return true;
+        ImportedFunction f;
+        f.dll = dll;
+        f.slot_rva = d.first_thunk + 4 * i;
+        if ((entry & import_by_ordinal) != 0) {
+            f.ordinal = entry & 0xFFFF;
+        } else {
+            auto name = view.string_at_rva(entry + 2);
+            if (!name) {
+                problem = "an imported function's name lies outside the file";
+                return false;
+            }
+            f.name = *name;
+        }
+        functions.push_back(std::move(f));
+    }
+    problem = "an import lookup table has no end entry";
+    return false;
+}
+
+// The imported DLLs, and with `functions` also every imported function.
+bool read_imports(const View& view, DataDirectory dir, Image& image, std::vector<ImportedFunction>* functions,
+                  std::string& problem) {
     if (dir.rva == 0) return true;
     for (size_t i = 0; i < max_import_descriptors; ++i) {
         ImportDescriptor d{};
@@ -199,12 +234,14 @@ bool read_imports(const View& view, DataDirectory dir, Image& image, std::string
             return false;
         }
         image.imported_dlls.push_back(*name);
+        if (functions != nullptr && !read_imported_functions(view, d, *name, *functions, problem)) return false;
     }
     problem = "its import directory has no end entry";
     return false;
 }
 
-std::optional<Image> parse(View& view, const std::string& what, std::string& error) {
+std::optional<Image> parse(View& view, const std::string& what, std::string& error,
+                           std::vector<ImportedFunction>* functions = nullptr) {
     auto fail = [&](const std::string& why) -> std::optional<Image> {
         error = what + " is not a Windows DLL: " + why + ".";
         return std::nullopt;
@@ -260,7 +297,7 @@ std::optional<Image> parse(View& view, const std::string& what, std::string& err
     view.set_layout(image.size_of_headers, &image.sections);
     std::string problem;
     if (!read_exports(view, dirs[directory_export], image, problem) ||
-        !read_imports(view, dirs[directory_import], image, problem)) {
+        !read_imports(view, dirs[directory_import], image, functions, problem)) {
         return fail(problem);
     }
     return image;
@@ -291,7 +328,16 @@ const Section* Image::section_of(uint32_t rva) const {
 
 std::optional<Image> parse_file(const std::vector<uint8_t>& bytes, const std::string& what, std::string& error) {
     View view(bytes.data(), bytes.size(), false);
-    return parse(view, what, error);
+    std::optional<Image> image = parse(view, what, error);
+    // Windows refuses a file cut short inside a section's data (Wine maps it
+    // regardless), so the bench refuses it as the simulator's host would.
+    for (const Section& s : image ? image->sections : std::vector<Section>{}) {
+        if (s.raw_size != 0 && (s.raw_offset > bytes.size() || s.raw_size > bytes.size() - s.raw_offset)) {
+            error = what + " is not a Windows DLL: it is cut short inside its section " + s.name + ".";
+            return std::nullopt;
+        }
+    }
+    return image;
 }
 
 std::optional<Image> read_file(const std::string& path, std::string& error) {
@@ -304,7 +350,10 @@ std::optional<Image> read_file(const std::string& path, std::string& error) {
     return parse_file(bytes, path, error);
 }
 
-std::optional<Image> parse_mapped(const void* base, const std::string& what, std::string& error) {
+namespace {
+
+std::optional<Image> parse_mapped_image(const void* base, const std::string& what, std::string& error,
+                                        std::vector<ImportedFunction>* functions) {
     // The loader maps at least the headers; read SizeOfImage from them first.
     const auto* bytes = static_cast<const uint8_t*>(base);
     uint32_t pe_offset = 0;
@@ -316,7 +365,20 @@ std::optional<Image> parse_mapped(const void* base, const std::string& what, std
     }
     std::memcpy(&size_of_image, bytes + pe_offset + 4 + sizeof(FileHeader) + opt_size_of_image, 4);
     View view(bytes, size_of_image, true);
-    return parse(view, what, error);
+    return parse(view, what, error, functions);
+}
+
+} // namespace
+
+std::optional<Image> parse_mapped(const void* base, const std::string& what, std::string& error) {
+    return parse_mapped_image(base, what, error, nullptr);
+}
+
+std::optional<std::vector<ImportedFunction>> mapped_imported_functions(const void* base, const std::string& what,
+                                                                      std::string& error) {
+    std::vector<ImportedFunction> functions;
+    if (!parse_mapped_image(base, what, error, &functions)) return std::nullopt;
+    return functions;
 }
 
 bool is_windows_system_dll(std::string_view name) {

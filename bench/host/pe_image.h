@@ -49,6 +49,14 @@ struct Image {
     const Section* section_of(uint32_t rva) const; // null if no section holds it
 };
 
+// One function an image imports, and where the loader stores its address.
+struct ImportedFunction {
+    std::string dll;       // as named in the import directory
+    std::string name;      // empty for an import by ordinal
+    uint32_t ordinal = 0;  // for an import by ordinal; 0 otherwise
+    uint32_t slot_rva = 0; // its word in the import address table
+};
+
 // Parses a PE file's bytes. On failure returns nothing and sets `error` to
 // one sentence about `what` (e.g. the file name).
 std::optional<Image> parse_file(const std::vector<uint8_t>& bytes, const std::string& what, std::string& error);
@@ -59,6 +67,13 @@ std::optional<Image> read_file(const std::string& path, std::string& error);
 // Parses the headers of an image that the Windows loader has mapped at `base`
 // (an HMODULE). RVAs address the mapping directly.
 std::optional<Image> parse_mapped(const void* base, const std::string& what, std::string& error);
+
+// The functions that an image mapped at `base` imports, read from its import
+// lookup tables, which keep the names after the loader has filled the
+// address table. An import directory without lookup tables gives no names
+// for that DLL's functions. On failure returns nothing and sets `error`.
+std::optional<std::vector<ImportedFunction>> mapped_imported_functions(const void* base, const std::string& what,
+                                                                      std::string& error);
 
 // The DLLs that ship with Windows which a module may import: the kernel, the
 // C runtime, user interface, graphics and the other core system libraries.

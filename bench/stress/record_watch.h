@@ -1,0 +1,74 @@
+// Watches the records a module shares with the host for writes the module may
+// not make. The words are taken before the run (the mouse-area table of a
+// version-610 gauge when the module first hands it to mouse_list_install) and
+// compared after every call:
+//   - everything the module defines (Linkage, ImportTable after the host
+//     filled it, the gauge header, element and next lists, every element
+//     record, failure lists, the mouse-area table) must stay as it is;
+//   - host-owned fields the host sets at install and clears at kill
+//     (previous position and element, image reference, text buffer, a
+//     variable's reference and type) must keep the host's values meanwhile;
+//   - host-owned fields the host rewrites as it runs (variable values,
+//     offsets) are not watched;
+//   - the IMAGE_HIDDEN bit of the elements that GaugeRules names is the
+//     module's to flip; the rest of their image flags is watched.
+// Each change is reported once: its word's baseline then moves to the new value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/host/gauge_host.h"
+#include "bench/stress/gauge_rules.h"
+
+namespace bench::stress {
+
+class RecordWatch {
+public:
+    RecordWatch(const Module& module, const GAUGEHDR& gauge, const GaugeRules& rules);
+
+    // Adds the gauge's mouse-area table, up to and with its end-of-list
+    // record; false when it was added already or does not lie in the module.
+    bool add_mouse_table(const MOUSERECT* table);
+    bool has_mouse_table() const { return !mouse_records_.empty(); }
+    // The table's records, as the run began.
+    const std::vector<MOUSERECT>& mouse_records() const { return mouse_records_; }
+
+    // Takes the host's install-time fields as they are now: after an install
+    // (the host's values) and after a kill (zero again).
+    void take_host_fields();
+
+    // One sentence per word changed since its baseline.
+    void compare(std::vector<std::string>& changes);
+    // Records watched, one check each per compare.
+    size_t record_count() const { return labels_.size(); }
+
+private:
+    enum class Rule : uint8_t { module_fixed, host_installed, host_live, hidden_bit_free };
+    struct Word {
+        const uint32_t* address;
+        uint32_t baseline;
+        Rule rule;
+        uint32_t record; // index into labels_
+        std::string field;
+    };
+    struct Field {
+        std::string name;
+        Rule rule;
+    };
+    struct Fields;
+
+    void watch(const std::string& label, const void* record, const Fields& fields);
+    void watch_pointer_list(const std::string& label, void* const* list);
+    void watch_elements(const GaugeRules& rules);
+    Fields element_fields(const ELEMENT_HEADER& element, bool hidden_bit_free) const;
+
+    const Module& module_;
+    const GAUGEHDR& gauge_;
+    std::vector<std::string> labels_;
+    std::vector<Word> words_;
+    std::vector<MOUSERECT> mouse_records_;
+};
+
+} // namespace bench::stress

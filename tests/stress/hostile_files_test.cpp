@@ -1,0 +1,153 @@
+// The bench on hostile files: files that are not gauge modules, modules cut
+// short, modules whose lists never end or loop, and scenario files of binary
+// garbage, NUL bytes, huge lines and very long numbers. Each must get a clear
+// error and a non-zero exit from every command, never a crash or a hang.
+#include <gtest/gtest.h>
+
+#include "bench_process.h"
+
+namespace stress_test {
+namespace {
+
+struct HostileFile {
+    const char* name; // test name
+    std::string path;
+};
+
+std::string generated(const char* file) { return std::string(HOSTILE_DIR "/modules/") + file; }
+std::string test_module(const char* file) { return std::string(GAUGE_TEST_MODULE_DIR "/") + file; }
+
+std::vector<HostileFile> hostile_modules() {
+    std::vector<HostileFile> files = {
+        {"text", generated("text.gau")},
+        {"empty", generated("empty.gau")},
+        {"random_bytes", generated("random.gau")},
+        {"mz_then_random_bytes", generated("mz_random.gau")},
+        {"pe_header_offset_beyond_the_file", generated("header_offset_beyond.gau")},
+        {"pe_headers_of_garbage", generated("pe_garbage.gau")},
+        {"truncated_to_2_bytes", generated("truncated_2.gau")},
+        {"truncated_to_64_bytes", generated("truncated_64.gau")},
+        {"truncated_to_300_bytes", generated("truncated_300.gau")},
+        {"truncated_to_1024_bytes", generated("truncated_1024.gau")},
+        {"truncated_to_half", generated("truncated_half.gau")},
+        {"truncated_by_its_last_byte", generated("truncated_last_byte.gau")},
+        {"a_program", GAUGEBENCH_PATH},
+        {"a_dll_without_linkage", test_module("NoLinkage.gau")},
+        {"wrong_module_id", test_module("BrokenWrongId.gau")},
+        {"unknown_header_version", test_module("BrokenHeaderVersion.gau")},
+        {"next_list_without_end", test_module("BrokenUnterminatedList.gau")},
+        {"mouse_table_with_open_parent", test_module("BrokenUnbalancedMouse.gau")},
+        {"missing_bitmap", test_module("BrokenMissingBitmap.gau")},
+        {"four_bit_bitmap", test_module("BrokenFourBitBitmap.gau")},
+    };
+#if defined(CHECK_FIXTURE_DIR)
+    const std::pair<const char*, const char*> check_fixtures[] = {
+        {"gauge_list_without_end", "unterminated_gauge_list.gau"},
+        {"next_list_looping_to_the_root", "loop_to_root.gau"},
+        {"element_in_two_lists", "element_in_two_lists.gau"},
+        {"next_list_running_out_of_its_section", "unterminated_next_list.gau"},
+        {"failure_list_without_end", "unterminated_failures.gau"},
+        {"mouse_table_without_end", "mouse_without_eol.gau"},
+    };
+    for (const auto& [name, file] : check_fixtures) files.push_back({name, std::string(CHECK_FIXTURE_DIR "/") + file});
+#endif
+    return files;
+}
+
+enum class Command { show, run, check, stress };
+
+// Outputs, should a command get as far as writing any, go to a place of the
+// test's own: the tests run in parallel.
+std::vector<std::string> arguments(Command command, const HostileFile& file) {
+    const std::string output = std::string(STRESS_WORK_DIR "/") + file.name;
+    switch (command) {
+    case Command::show: return {"show", file.path, "-o", output + ".png"};
+    case Command::run: return {"run", file.path, HOSTILE_DIR "/scenarios/good.scn", "--out", output + ".out"};
+    case Command::check: return {"check", file.path};
+    case Command::stress: return {"stress", file.path, "--frames", "50", "--seed", "1"};
+    }
+    return {};
+}
+
+const char* command_name(Command command) {
+    switch (command) {
+    case Command::show: return "show";
+    case Command::run: return "run";
+    case Command::check: return "check";
+    case Command::stress: return "stress";
+    }
+    return "?";
+}
+
+class HostileModule : public testing::TestWithParam<std::tuple<Command, HostileFile>> {};
+
+TEST_P(HostileModule, GetsAClearErrorAndANonZeroExit) {
+    const auto& [command, file] = GetParam();
+    const BenchRun run = run_gaugebench(arguments(command, file), STRESS_WORK_DIR);
+    ASSERT_TRUE(run.finished) << "gaugebench " << command_name(command) << " hung on " << file.path;
+    ASSERT_TRUE(is_bench_exit_code(run.exit_code)) << "gaugebench crashed with exit code 0x" << std::hex
+                                                   << run.exit_code << "\n" << run.out << run.err;
+    const bool refused = run.exit_code == 2 && run.err.rfind("gaugebench: ", 0) == 0;
+    switch (command) {
+    case Command::check:
+        // check's findings are its own tests' business: here, an error and not a pass.
+        EXPECT_TRUE(run.exit_code == 1 || run.exit_code == 2) << run.out << run.err;
+        EXPECT_FALSE(run.out.empty() && run.err.empty());
+        return;
+    case Command::run:
+        // A gauge that loads but cannot be installed fails the run's start, in
+        // the run's report and its result.json.
+        EXPECT_TRUE(refused || (run.exit_code == 1 && run.out.find(": failed: start: ") != std::string::npos))
+            << run.exit_code << "\n" << run.out << run.err;
+        break;
+    case Command::show:
+    case Command::stress: EXPECT_TRUE(refused) << run.exit_code << "\n" << run.out << run.err; break;
+    }
+    EXPECT_LT(run.err.size(), 2000u) << "an error is a sentence, not a dump:\n" << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileModule,
+    testing::Combine(testing::Values(Command::show, Command::run, Command::check, Command::stress),
+                     testing::ValuesIn(hostile_modules())),
+    [](const testing::TestParamInfo<HostileModule::ParamType>& info) {
+        return std::string(command_name(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
+
+struct HostileScenario {
+    const char* file;
+    int bad_lines; // how many lines are bad; 0 when that depends on how the bytes fall into lines
+};
+
+class HostileScenarioFile : public testing::TestWithParam<HostileScenario> {};
+
+TEST_P(HostileScenarioFile, IsRejectedBeforeAnythingRuns) {
+    const HostileScenario& scenario = GetParam();
+    const std::string file = scenario.file;
+    const BenchRun run = run_gaugebench({"run", DRAVON_MODULE_PATH, HOSTILE_DIR "/scenarios/" + file, "--out",
+                                         STRESS_WORK_DIR "/" + file + ".out"},
+                                        STRESS_WORK_DIR);
+    ASSERT_TRUE(run.finished) << "gaugebench run hung on " << scenario.file;
+    ASSERT_TRUE(is_bench_exit_code(run.exit_code)) << "gaugebench crashed with exit code 0x" << std::hex
+                                                   << run.exit_code;
+    EXPECT_EQ(run.exit_code, 2u) << run.out << run.err.substr(0, 2000);
+    const std::string count = scenario.bad_lines > 0 ? std::to_string(scenario.bad_lines) + " " : "";
+    EXPECT_NE(run.err.find(count + "bad line(s) in "), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find("nothing was run"), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.out.find("expectations passed"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileScenarioFile,
+                         testing::Values(HostileScenario{"binary.scn", 0}, HostileScenario{"nul_bytes.scn", 4},
+                                         HostileScenario{"huge_line.scn", 1}, HostileScenario{"huge_word.scn", 1},
+                                         HostileScenario{"long_numbers.scn", 10},
+                                         HostileScenario{"many_bad_lines.scn", 20000},
+                                         HostileScenario{"utf16.scn", 0},
+                                         HostileScenario{"control_characters.scn", 0}),
+                         [](const testing::TestParamInfo<HostileScenario>& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+} // namespace
+} // namespace stress_test

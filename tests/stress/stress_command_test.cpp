@@ -1,0 +1,120 @@
+// `gaugebench stress` against a fixture gauge that breaks each rule the stress
+// checks, one built to trap on undefined behaviour, and bad command lines.
+// The four modules' checked builds are stressed by their own CTest tests
+// (stress_<module>_checked).
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "bench_process.h"
+
+namespace stress_test {
+namespace {
+
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+BenchRun stress(const std::string& module, const std::string& frames, const std::string& seed) {
+    return run_gaugebench({"stress", module, "--frames", frames, "--seed", seed}, STRESS_WORK_DIR);
+}
+
+TEST(StressCommand, ReportsEveryKindOfViolationOfTheFixtureGauge) {
+    const BenchRun run = stress(STRESS_FIXTURE_MODULE_PATH, "400", "5");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    struct Expected {
+        const char* rule;
+        const char* text;
+    };
+    const Expected expected[] = {
+        {"text NUL", "the text of element 1 (string, resource -1) of gauge \"StressFixture\" is not NUL-terminated "
+                     "within its 4 characters"},
+        {"text guard", "wrote past its text buffer of 4 characters and the NUL"},
+        {"mouse table", "mouse-area record 1 of gauge \"StressFixture\": mouse_flags changed from 0x20000000 to "
+                        "0x20200000"},
+        {"image flags", "element 2 (icon, resource 200) of gauge \"StressFixture\": image_flags changed from "
+                        "0x00000000 to 0x40000000"},
+        {"host-owned field", "element 2 (icon, resource 200) of gauge \"StressFixture\": previous_element "
+                             "(host-owned: only the host writes it) changed"},
+        {"event", "event 0x12345 with value 7 sent by trigger_key_event: neither the mouse-area table nor the code "
+                  "of gauge \"StressFixture\" sends it"},
+    };
+    for (const Expected& e : expected) {
+        EXPECT_NE(run.out.find(e.text), std::string::npos) << e.rule << " not reported:\n" << run.out;
+    }
+    // The table's own event, sent by the host and by the mouse function, is allowed.
+    EXPECT_EQ(run.out.find("event 0x11001"), std::string::npos) << run.out;
+    const std::regex violation_line(R"(violation: frame \d+, [^:]+: .+)");
+    for (const std::string& line : lines_starting(run.out, "violation: ")) {
+        EXPECT_TRUE(std::regex_match(line, violation_line)) << line;
+    }
+    EXPECT_NE(run.out.find("replay: gaugebench stress"), std::string::npos);
+}
+
+TEST(StressCommand, TheSameSeedReplaysTheSameViolations) {
+    const BenchRun first = stress(STRESS_FIXTURE_MODULE_PATH, "300", "77");
+    const BenchRun second = stress(STRESS_FIXTURE_MODULE_PATH, "300", "77");
+    const BenchRun other = stress(STRESS_FIXTURE_MODULE_PATH, "300", "78");
+    ASSERT_TRUE(first.finished && second.finished && other.finished);
+    EXPECT_FALSE(lines_starting(first.out, "violation: ").empty());
+    EXPECT_EQ(lines_starting(first.out, "violation: "), lines_starting(second.out, "violation: "));
+    EXPECT_NE(lines_starting(first.out, "violation: "), lines_starting(other.out, "violation: "));
+}
+
+TEST(StressCommand, ATrapInTheCheckedBuildBecomesAReport) {
+    const BenchRun run = stress(STRESS_TRAP_MODULE_PATH, "1000", "5");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 3u) << run.out << run.err;
+    const std::regex report(R"(module trapped \(undefined behaviour\) at frame \d+ during update \(code at StressTrap\.gau\+0x[0-9A-F]+\))");
+    EXPECT_TRUE(std::regex_search(run.out, report)) << run.out;
+    EXPECT_NE(run.out.find("replay: gaugebench stress"), std::string::npos) << run.out;
+}
+
+TEST(StressCommand, ACallThatNeverReturnsBecomesAReport) {
+    const BenchRun run = stress(STRESS_HANG_MODULE_PATH, "1000", "5");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 3u) << run.out << run.err;
+    const std::regex report(R"(module did not return within 10 s at frame \d+ during update)");
+    EXPECT_TRUE(std::regex_search(run.out, report)) << run.out;
+}
+
+TEST(StressCommand, AWellBehavedGaugeRunsClean) {
+    const BenchRun run = stress(DRAVON_MODULE_PATH, "2000", "9");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    const std::regex summary(R"(stress: 2000 frames, \d+ calls, \d+ checks, 0 violations; \d+ events, )");
+    EXPECT_TRUE(std::regex_search(run.out, summary)) << run.out;
+}
+
+TEST(StressCommand, RefusesABadCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"stress"}, "stress takes one module file"},
+        {{"stress", DRAVON_MODULE_PATH, "--frames", "0"}, "--frames takes a whole number from 1 to"},
+        {{"stress", DRAVON_MODULE_PATH, "--frames", "1e9"}, "--frames takes a whole number from 1 to"},
+        {{"stress", DRAVON_MODULE_PATH, "--seed", "-1"}, "--seed takes a whole number from 0 to 0xFFFFFFFF"},
+        {{"stress", DRAVON_MODULE_PATH, "--seed", "0x100000000"}, "--seed takes a whole number from 0 to 0xFFFFFFFF"},
+        {{"stress", DRAVON_MODULE_PATH, "--loud"}, "unknown option '--loud'"},
+        {{"stress", DRAVON_MODULE_PATH, "--gauge", "Nope"}, "has no gauge named \"Nope\""},
+    };
+    for (const Case& c : cases) {
+        const BenchRun run = run_gaugebench(c.args, STRESS_WORK_DIR);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exit_code, 2u) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+} // namespace
+} // namespace stress_test
