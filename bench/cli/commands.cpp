@@ -206,7 +206,11 @@ std::string usage() {
            "  gaugebench run MODULE.gau SCENARIO [--gauge NAME] [--out DIR] [--references DIR] [--record-references]\n"
            "      run a scenario (see bench/SCENARIOS.md); outputs go to DIR (default <scenario>.out/ beside it)\n"
            "  gaugebench run MODULE.gau --list-elements [--gauge NAME]\n"
-           "      list the gauge's elements by drawing-order index, as `expect text` numbers them\n";
+           "      list the gauge's elements by drawing-order index, as `expect text` numbers them\n"
+           "  gaugebench stress MODULE.gau [--frames N] [--seed S] [--gauge NAME]\n"
+           "      hostile variables, mouse actions, failures and kill/install cycles, checked after every call\n"
+           "  gaugebench perf [--runs N] MODULE.gau ... | --all DIR\n"
+           "      the module's own cost per routine beside a baseline, heap calls during frames, host frames/s\n";
 }
 
 int show_command(const std::vector<std::string>& args) {
