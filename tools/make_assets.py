@@ -703,6 +703,11 @@ def seconds(s):
     return int(round(s * RATE))
 
 
+# The demo sounds play over one another (a scenario may start several in one
+# frame and the looping ones keep going), so each is kept well below full
+# scale to leave the library's mix headroom.
+DEMO_LEVEL = 0.4
+
 DEMO_SOUNDS = {  # kvt<k>.wav: short, each recognisably different
     1: lambda: render(seconds(0.6), [(0, chime(1046.5, 0.6))]),
     2: lambda: render(seconds(0.6), [(0, chime(880.0, 0.6))]),
@@ -779,7 +784,7 @@ def sounds():
         yield Sound(folder / name, rate, channels, bits, size, data)
     folder = GAUGES / "sound" / "demo_sounds"
     for k, make in DEMO_SOUNDS.items():
-        values = make()
+        values = [v * DEMO_LEVEL for v in make()]
         yield Sound(folder / ("kvt%d.wav" % k), RATE, 1, 16, 2 * len(values), wav_bytes(RATE, 1, 16, pcm16(values)))
 
 
