@@ -14,7 +14,7 @@ const std::vector<std::string>& CommandLine::values(const std::string& name) con
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,
-                                              const std::vector<OptionSpec>& specs, std::string& error) {
+                                              const std::vector<OptionForm>& forms, std::string& error) {
     CommandLine line;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
@@ -22,15 +22,15 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
             line.positional.push_back(word);
             continue;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : specs) {
-            if (word == candidate.name) spec = &candidate;
+        const OptionForm* form = nullptr;
+        for (const OptionForm& candidate : forms) {
+            if (word == candidate.name) form = &candidate;
         }
-        if (!spec) {
+        if (!form) {
             error = "unknown option '" + word + "'";
             return std::nullopt;
         }
-        if (!spec->takes_value) {
+        if (!form->takes_value) {
             line.options[word].push_back("");
             continue;
         }

@@ -8,7 +8,7 @@
 
 namespace gaugebench {
 
-struct OptionSpec {
+struct OptionForm {
     const char* name;  // "--out", "-o"
     bool takes_value;
 };
@@ -25,6 +25,6 @@ struct CommandLine {
 
 // Empty with `error` set for an unknown option or an option without its value.
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,
-                                              const std::vector<OptionSpec>& specs, std::string& error);
+                                              const std::vector<OptionForm>& forms, std::string& error);
 
 } // namespace gaugebench

@@ -61,7 +61,7 @@ bool read_text_file(const std::string& path, std::string& text) {
 // 32-bit process.
 constexpr int32_t max_show_scale = 16;
 
-const std::vector<OptionSpec> show_options = {{"--gauge", true}, {"--set", true}, {"--scale", true}, {"-o", true}};
+const std::vector<OptionForm> show_options = {{"--gauge", true}, {"--set", true}, {"--scale", true}, {"-o", true}};
 
 int show_gauge(const CommandLine& line, int scale) {
     std::string error;
@@ -85,7 +85,7 @@ int show_gauge(const CommandLine& line, int scale) {
 // ---------------------------------------------------------------------------
 // run
 
-const std::vector<OptionSpec> run_options = {{"--gauge", true},       {"--out", true},
+const std::vector<OptionForm> run_options = {{"--gauge", true},       {"--out", true},
                                              {"--references", true},  {"--record-references", false},
                                              {"--list-elements", false}};
 

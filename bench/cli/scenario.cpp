@@ -254,13 +254,13 @@ Command parse_expect_cursor(Args& args) {
 }
 Command parse_expect_help(Args& args) { return ExpectHelp{args.id("ID")}; }
 
-struct CommandSpec {
+struct CommandForm {
     const char* name;
     const char* usage;
     Command (*parse)(Args&);
 };
 
-const CommandSpec steps[] = {
+const CommandForm steps[] = {
     {"set", "set VAR VALUE", parse_set},
     {"frames", "frames N", parse_frames},
     {"click", "click X Y [left|right]", parse_click},
@@ -274,7 +274,7 @@ const CommandSpec steps[] = {
     {"rule", "rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | value VAR", parse_rule},
 };
 
-const CommandSpec expectations[] = {
+const CommandForm expectations[] = {
     {"event", "expect event ID [VALUE]", parse_expect_event},
     {"no-event", "expect no-event [ID]", parse_expect_no_event},
     {"var", "expect var VAR VALUE", parse_expect_var},
@@ -286,16 +286,16 @@ const CommandSpec expectations[] = {
 };
 
 template <size_t N>
-std::string names_of(const CommandSpec (&specs)[N]) {
+std::string names_of(const CommandForm (&forms)[N]) {
     std::string names;
-    for (const CommandSpec& spec : specs) names += (names.empty() ? "" : ", ") + std::string(spec.name);
+    for (const CommandForm& form : forms) names += (names.empty() ? "" : ", ") + std::string(form.name);
     return names;
 }
 
 template <size_t N>
-const CommandSpec* find_spec(const CommandSpec (&specs)[N], const std::string& name) {
-    for (const CommandSpec& spec : specs) {
-        if (name == spec.name) return &spec;
+const CommandForm* find_form(const CommandForm (&forms)[N], const std::string& name) {
+    for (const CommandForm& form : forms) {
+        if (name == form.name) return &form;
     }
     return nullptr;
 }
@@ -304,17 +304,17 @@ Command parse_command(std::vector<Word> words) {
     const std::string& name = words[0].text;
     if (name == "expect") {
         if (words.size() < 2) throw LineError("expected what to expect after `expect`: one of " + names_of(expectations));
-        const CommandSpec* spec = find_spec(expectations, words[1].text);
-        if (!spec) throw LineError("unknown expectation '" + words[1].text + "': expected one of " + names_of(expectations));
-        Args args(std::move(words), 2, spec->usage);
-        Command command = spec->parse(args);
+        const CommandForm* form = find_form(expectations, words[1].text);
+        if (!form) throw LineError("unknown expectation '" + words[1].text + "': expected one of " + names_of(expectations));
+        Args args(std::move(words), 2, form->usage);
+        Command command = form->parse(args);
         args.done();
         return command;
     }
-    const CommandSpec* spec = find_spec(steps, name);
-    if (!spec) throw LineError("unknown command '" + name + "': expected one of " + names_of(steps) + ", expect");
-    Args args(std::move(words), 1, spec->usage);
-    Command command = spec->parse(args);
+    const CommandForm* form = find_form(steps, name);
+    if (!form) throw LineError("unknown command '" + name + "': expected one of " + names_of(steps) + ", expect");
+    Args args(std::move(words), 1, form->usage);
+    Command command = form->parse(args);
     args.done();
     return command;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t default_frames = 10000;
 constexpr int32_t max_frames = 100000000;
 
-const std::vector<gaugebench::OptionSpec> stress_options = {{"--frames", true}, {"--seed", true}, {"--gauge", true}};
+const std::vector<gaugebench::OptionForm> stress_options = {{"--frames", true}, {"--seed", true}, {"--gauge", true}};
 
 struct StressRequest {
     std::string module;
