@@ -652,7 +652,13 @@ void check_bitmap_resource(const Model& model, Sink& sink) {
                 continue;
             }
             const std::string problem = bitmap_problem(*model.image, static_cast<uint16_t>(id));
-            if (!problem.empty()) sink.error(where, problem, fix);
+            if (problem.empty()) continue;
+            // A bitmap the module carries but the host cannot read is mended by saving it again.
+            const bool carried = model.image->bitmap_resource(static_cast<uint16_t>(id)).has_value();
+            sink.error(where, problem,
+                       carried ? "Save bitmap " + std::to_string(id) +
+                                     " again uncompressed, at 8 or 24 bits per pixel with a 40-byte BITMAPINFOHEADER, and rebuild the module."
+                               : fix);
         }
     });
 }
@@ -978,7 +984,7 @@ const std::vector<CheckDefinition>& check_definitions() {
         {"elements.root-static-image", "The root element is a static image at (0, 0).", Needs::gauges, check_root_static_image},
         {"elements.tree-each-once", "Every element is in exactly one list: none is listed twice and no list leads back to an element met before.",
          Needs::gauges, check_tree_each_once},
-        {"elements.tree-bounded", "The element tree holds at most 4096 elements and nests at most 256 levels deep.", Needs::gauges,
+        {"elements.tree-bounded", "The element tree holds at most 4096 elements and nests at most 64 levels deep.", Needs::gauges,
          check_tree_bounded},
         {"elements.lists-terminated", "The element list and every next list end with a NULL pointer within 1024 entries.", Needs::gauges,
          check_lists_terminated},

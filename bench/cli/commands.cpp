@@ -119,8 +119,10 @@ RunPaths run_paths(const CommandLine& line) {
     paths.scenario_name = scenario.stem().string();
     fs::path folder = scenario.parent_path();
     paths.out = line.has("--out") ? fs::path(line.value("--out")) : folder / (paths.scenario_name + ".out");
+    // Beside the scenario's folder however its path is written: a bare file
+    // name's folder is the current one, whose parent holds the references.
     fs::path references = line.has("--references") ? fs::path(line.value("--references"))
-                                                   : folder.parent_path() / "references";
+                                                   : (folder / "..").lexically_normal() / "references";
     paths.references = references / paths.scenario_name;
     return paths;
 }

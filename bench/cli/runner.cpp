@@ -119,6 +119,9 @@ struct ScenarioRunner::Context {
         for (int32_t i = 0; i < frames.count; ++i) {
             session().frame();
             if (runner.after_frame_) runner.after_frame_();
+            // String callbacks write only during update: a text past its
+            // buffer is the gauge's fault, met at this frame.
+            if (auto overruns = session().text_overruns(); !overruns.empty()) throw bench::Error(overruns.front());
         }
         return std::nullopt;
     }
@@ -245,6 +248,8 @@ struct ScenarioRunner::Context {
         std::string tolerance = "tolerance " + std::to_string(expect.tolerance) + ", largest channel difference " +
                                 std::to_string(comparison.max_difference);
         if (comparison.matches()) return {true, "matches " + where + " (" + tolerance + ")"};
+        // One difference picture per snapshot: a later expectation's replaces an earlier one's.
+        std::erase_if(result.differences, [&](const SnapshotDifference& d) { return d.name == expect.name; });
         result.differences.push_back({expect.name, comparison.difference});
         return {false, std::to_string(comparison.differing_pixels) + " of " + std::to_string(taken.image.pixels.size()) +
                            " pixels differ from " + where + " (" + tolerance + "); differing pixels are red in " +
@@ -288,7 +293,16 @@ RunResult ScenarioRunner::run(const Scenario& scenario) {
         if (!context.guarded(line.text, [&] { context.run_line(line); })) break;
     }
     context.line = 0;
-    if (session_.installed()) context.guarded("kill at the end of the run", [&] { session_.kill(); });
+    if (session_.installed() && context.result.fault) {
+        // The run stopped at the gauge's fault: what the kill meets is its
+        // consequence, so it releases the gauge without a second report.
+        try {
+            session_.kill();
+        } catch (const bench::Error&) {
+        }
+    } else if (session_.installed()) {
+        context.guarded("kill at the end of the run", [&] { session_.kill(); });
+    }
     host_.on_event({});
     context.result.frames = host_.frame_count();
     return std::move(context.result);

@@ -132,7 +132,10 @@ public:
         for (char c : word.text) {
             good = good && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
         }
-        if (!good) fail(std::string(name) + " must be up to 64 letters, digits, '_', '-' or '.', not '" + word.text + "'");
+        if (!good) {
+            fail(std::string(name) + " must be up to 64 letters, digits, '_', '-' or '.', beginning with a letter, digit or '_', not '" +
+                 word.text + "'");
+        }
         return word.text;
     }
     std::string text(const char* name) { return take(name).text; }
@@ -342,7 +345,10 @@ private:
         return need_installed("hover", false);
     }
     std::optional<std::string> visit(const Kill&, int line) {
-        if (!installed_) return "`kill` needs an installed gauge, but it was killed on line " + std::to_string(kill_line_);
+        if (!installed_) {
+            return "`kill` needs an installed gauge, but it was killed on line " + std::to_string(kill_line_) +
+                   ": add `install` before it or remove it";
+        }
         installed_ = false;
         drawn_ = false;
         kill_line_ = line;

@@ -49,6 +49,10 @@
 //     pixels. A child's own event id is sent with value 0. When a child has
 //     both a mouse function and an event id, the function is called. A right
 //     click reaches no area: the interface names no right-button flag.
+//   - Services table: 128 entries; all but the twelve, including those after
+//     entry 40, are null. element_list_kill while a version-610 gauge's mouse
+//     areas are still registered is a fault of its kill routine (the tree is
+//     released all the same).
 //   - Host-owned fields: previous_position = position and previous_element =
 //     the element whose next list holds it (null for the root) from install
 //     to kill; offset is the slider's offset; MODULE_VAR.var_reference points
@@ -174,7 +178,8 @@ public:
     Host& operator=(const Host&) = delete;
     static Host& current();
 
-    // The services table: only entries 24-29, 31-34, 36 and 40 are filled.
+    // The services table: only entries 24-29, 31-34, 36 and 40 are filled;
+    // entries 0 to 127 may be read.
     PANELS* services();
 
     // Step 2 of loading: writes the services table into every import-table

@@ -97,7 +97,7 @@ void Host::State::note_once(const std::string& key, const std::string& sentence)
 
 Host::Host() : state_(std::make_unique<State>()) {
     if (current_host != nullptr) throw Error("a Host already exists; the services serve one host at a time.");
-    state_->panels = make_services_table();
+    state_->services.panels = make_services_table();
     current_host = this;
 }
 
@@ -107,7 +107,7 @@ Host::~Host() {
     detail::release_all_trees(*state_);
     for (Module* module : state_->modules) {
         for (IMPORT_ENTRY* entry = &module->import_table()->panels; entry->id != IMPORT_ID_END; ++entry) {
-            if (entry->table == &state_->panels) entry->table = nullptr;
+            if (entry->table == &state_->services.panels) entry->table = nullptr;
         }
     }
     current_host = nullptr;
@@ -119,12 +119,12 @@ Host& Host::current() {
 }
 
 Host::State& Host::state() { return *state_; }
-PANELS* Host::services() { return &state_->panels; }
+PANELS* Host::services() { return &state_->services.panels; }
 
 void Host::attach(Module& module) {
     // Module::load checked that the table ends within bounds.
     for (IMPORT_ENTRY* entry = &module.import_table()->panels; entry->id != IMPORT_ID_END; ++entry) {
-        if (entry->id == IMPORT_ID_PANELS) entry->table = &state_->panels;
+        if (entry->id == IMPORT_ID_PANELS) entry->table = &state_->services.panels;
     }
     if (!attached(module)) state_->modules.push_back(&module);
 }

@@ -1,6 +1,7 @@
 // The host's inner state, shared by its source files. Not for bench users.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,6 +50,17 @@ struct ElementState {
     PIXPOINT surface_size{};          // the box size the surface was made for
 };
 
+// The services table as the host lays it out: PANELS, then null entries, so
+// that a module calling any entry besides the twelve, also one past entry 40,
+// fails at once on a null pointer.
+constexpr size_t services_table_entries = 128;
+struct ServicesTable {
+    PANELS panels{};
+    void* after_panels[services_table_entries - sizeof(PANELS) / sizeof(void*)]{};
+};
+static_assert(offsetof(ServicesTable, after_panels) == sizeof(PANELS));
+static_assert(sizeof(ServicesTable) == services_table_entries * sizeof(void*));
+
 // One element tree between element_list_install and element_list_kill.
 struct InstalledTree {
     Module* module = nullptr;
@@ -80,7 +92,7 @@ struct MouseAreas {
 } // namespace detail
 
 struct Host::State {
-    PANELS panels{};
+    detail::ServicesTable services;
     std::vector<Module*> modules;
 
     std::map<uint32_t, double> vars;

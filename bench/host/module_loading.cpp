@@ -30,23 +30,34 @@ std::string hex(uint32_t value) {
 }
 
 // The file must be a 32-bit Windows DLL before Windows is asked to load it.
-bool check_file(const std::string& path, std::string& error) {
+std::optional<pe::Image> check_file(const std::string& path, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         error = path + " was not found.";
-        return false;
+        return std::nullopt;
     }
     auto image = pe::read_file(path, error);
-    if (!image) return false;
+    if (!image) return std::nullopt;
     if (!image->is_i386()) {
         error = path + " is not a 32-bit Windows DLL (machine " + hex(image->machine) + "); gauge modules are 32-bit.";
-        return false;
+        return std::nullopt;
     }
     if (!image->is_dll()) {
         error = path + " is not a Windows DLL: it is a program.";
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return image;
+}
+
+// Why Windows refused the file. A DLL it imports that is missing is named,
+// since Windows' own words ("module not found") seem to mean the file itself.
+std::string load_failure(const pe::Image& file, DWORD code) {
+    std::string own_imports;
+    for (const std::string& dll : file.imported_dlls) {
+        if (!pe::is_windows_system_dll(dll)) own_imports += (own_imports.empty() ? "" : ", ") + dll;
+    }
+    if (code != ERROR_MOD_NOT_FOUND || own_imports.empty()) return windows_message(code);
+    return "a DLL it imports is missing; put " + own_imports + " beside it (error " + std::to_string(code) + ")";
 }
 
 void check_import_table(const Module& module) {
@@ -84,7 +95,8 @@ std::vector<GAUGEHDR*> read_gauge_list(const Module& module) {
 } // namespace
 
 std::unique_ptr<Module> Module::load(const std::string& path, std::string& error) {
-    if (!check_file(path, error)) return nullptr;
+    const std::optional<pe::Image> file = check_file(path, error);
+    if (!file) return nullptr;
     std::unique_ptr<Module> module(new Module());
     module->path_ = path;
     const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -95,7 +107,7 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
     HMODULE handle = LoadLibraryExA(windows_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     SetErrorMode(old_mode);
     if (handle == nullptr) {
-        error = "Windows could not load " + path + ": " + windows_message(GetLastError()) + ".";
+        error = "Windows could not load " + path + ": " + load_failure(*file, GetLastError()) + ".";
         return nullptr;
     }
     module->handle_ = handle;

@@ -80,7 +80,20 @@ int32_t GAUGE_CALL element_list_plot(ELEMENT_HEADER* root) {
 }
 
 int32_t GAUGE_CALL element_list_kill(ELEMENT_HEADER* root) {
-    return serve("element_list_kill", {word(root)}, [&](Host::State& state) { detail::kill_tree(state, root); });
+    return serve("element_list_kill", {word(root)}, [&](Host::State& state) {
+        const detail::InstalledTree* tree = state.tree(root);
+        const GAUGEHDR* gauge = tree != nullptr ? tree->gauge : nullptr;
+        // A version-610 gauge's kill routine unregisters its own areas (the
+        // host does it for version 700); registered ones would go on
+        // dispatching to a gauge that is gone.
+        const bool mouse_live = gauge != nullptr && gauge->gauge_header_version == GAUGE_HEADER_VERSION_610 &&
+                                detail::live_mouse(state, gauge) != nullptr;
+        detail::kill_tree(state, root); // released either way
+        if (mouse_live) {
+            throw Error("element_list_kill was called while the mouse areas of " + detail::gauge_label(*gauge) +
+                        " were still registered; the kill routine must call mouse_list_unregister first.");
+        }
+    });
 }
 
 int32_t GAUGE_CALL mouse_list_install(MOUSERECT* table, GAUGEHDR* gauge, PIXPOINT* size) {

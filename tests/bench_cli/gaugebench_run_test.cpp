@@ -37,10 +37,11 @@ HANDLE inheritable_file(const fs::path& path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Runs gaugebench.exe with `args` and waits for it. Each run captures its
-// output in files of its own: a helper process that Wine starts may inherit
-// the handles and keep an earlier run's files open.
-BenchRun run_gaugebench(const std::vector<std::string>& args) {
+// Runs gaugebench.exe with `args` and waits for it, in the folder `cwd` when
+// one is given. Each run captures its output in files of its own: a helper
+// process that Wine starts may inherit the handles and keep an earlier run's
+// files open.
+BenchRun run_gaugebench(const std::vector<std::string>& args, const fs::path& cwd = {}) {
     static int runs = 0;
     std::string capture = "gaugebench." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(++runs);
     fs::path out_path = fs::path(BENCH_CLI_WORK_DIR) / (capture + ".stdout");
@@ -56,7 +57,9 @@ BenchRun run_gaugebench(const std::vector<std::string>& args) {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     BenchRun run;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    const std::string folder = cwd.string();
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         GetExitCodeProcess(process.hProcess, &run.exit_code);
         CloseHandle(process.hThread);
@@ -247,6 +250,37 @@ TEST(GaugebenchRun, AcceptsDifferencesWithinTheTolerance) {
     }
 }
 
+TEST(GaugebenchRun, WritesOneDifferencePicturePerSnapshot) {
+    fs::path folder = fresh_folder("mismatch_twice");
+    changed_reference(folder, [](uint32_t) { return 0x123456u; });
+    fs::path scenario = write_scenario(folder, "refs.scn",
+                                       "set 123 1\nframes 1\nsnapshot up\nexpect snapshot up\nexpect snapshot up 1\n");
+    BenchRun run = run_on_dravon(folder, scenario);
+    EXPECT_EQ(run.exit_code, 1u) << run.out;
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    const std::string outputs = run.out.substr(run.out.find("outputs in "));
+    EXPECT_EQ(count(outputs, "up.diff.png"), 1u) << outputs;
+    const std::string result = read_file(folder / "out" / "result.json");
+    EXPECT_EQ(count(result.substr(result.find("\"outputs\"")), "up.diff.png"), 1u) << result;
+}
+
+TEST(GaugebenchRun, FindsTheReferencesBesideTheScenariosFolderFromInsideIt) {
+    fs::path folder = fresh_folder("bare_name");
+    write_scenario(folder, "refs.scn", snapshot_scenario);
+    // Run from inside the scenarios folder, naming the scenario by its bare file name.
+    BenchRun run = run_gaugebench({"run", DRAVON_MODULE_PATH, "refs.scn", "--record-references"}, folder / "scenarios");
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(folder / "references" / "refs" / "up.png")) << run.out;
+    EXPECT_FALSE(fs::exists(folder / "scenarios" / "references")) << run.out;
+    // The same scenario named from outside finds that reference.
+    BenchRun again = run_on_dravon(folder, folder / "scenarios" / "refs.scn");
+    EXPECT_EQ(again.exit_code, 0u) << again.out;
+}
+
 TEST(GaugebenchShow, DrawsOneFrameEnlarged) {
     fs::path folder = fresh_folder("show");
     fs::path picture_path = folder / "armed.png";
@@ -333,6 +367,14 @@ INSTANTIATE_TEST_SUITE_P(Gaugebench, DemoScenario, testing::ValuesIn(demo_gauges
                          [](const testing::TestParamInfo<DemoGauge>& info) { return std::string(info.param.scenario); });
 
 #ifdef VOSTREL_MODULE_PATH
+TEST(GaugebenchShow, NamesTheImportedDllThatIsMissing) {
+    fs::path folder = fresh_folder("no_audrel");
+    fs::copy_file(fs::path(VOSTREL_MODULE_PATH), folder / "Vostrel.gau");
+    BenchRun run = run_gaugebench({"show", (folder / "Vostrel.gau").string(), "-o", (folder / "x.png").string()});
+    EXPECT_EQ(run.exit_code, 2u);
+    EXPECT_TRUE(contains(run.err, "Vostrel.gau: a DLL it imports is missing; put Audrel.dll beside it (error 126).")) << run.err;
+}
+
 TEST(GaugebenchRun, RecordsTheSoundCallsAndWritesTheMix) {
     fs::path folder = fresh_folder("sound");
     fs::path scenario = write_scenario(folder, "sound.scn", "set 584 1\nframes 18\n");

@@ -48,7 +48,12 @@ const BadScenario bad_scenarios[] = {
     {"hold 1 2", 1, "expected `hold X Y REPEATS`: REPEATS is missing"},
     {"failure 20 maybe", 1, "expected `failure KEY on|off`: the state must be on or off, not 'maybe'"},
     {"kill now", 1, "expected `kill`: 'now' is one word too many (put a text with blanks in double quotes)"},
-    {"snapshot a/b", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', not 'a/b'"},
+    {"snapshot a/b", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning "
+                        "with a letter, digit or '_', not 'a/b'"},
+    {"snapshot .up", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning "
+                        "with a letter, digit or '_', not '.up'"},
+    {"snapshot -up", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning "
+                        "with a letter, digit or '_', not '-up'"},
     {"rule 0x10144 flip 123", 1, "expected `rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | value "
                                  "VAR`: the effect must be set or toggle or step or value, not 'flip'"},
     {"rule 0x10144 step 854 1 0", 1, "expected `rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | "
@@ -77,7 +82,8 @@ const BadScenario bad_scenarios[] = {
     {"expect cursor hand", 1, "`expect cursor` needs a `hover X Y` on an earlier line"},
     {"expect help 0xA439", 1, "`expect help` needs a `hover X Y` on an earlier line"},
     {"install", 1, "`install` needs a `kill` before it: the gauge is installed"},
-    {"kill\nkill", 2, "`kill` needs an installed gauge, but it was killed on line 1"},
+    {"kill\nkill", 2, "`kill` needs an installed gauge, but it was killed on line 1: add `install` before it or "
+                      "remove it"},
     {"kill\n# gone\nclick 1 1", 3, "`click` needs an installed gauge: add `install` after the `kill` on line 1"},
     {"frames 1\nkill\ninstall\nsnapshot a", 4, "`snapshot` needs a drawn frame: add `frames 1` before it"},
 };

@@ -13,6 +13,8 @@
 
 #include "bench/check/check.h"
 #include "bench/check/module_image.h"
+#include "bench/check/records.h"
+#include "bench/host/record_walk.h"
 
 namespace {
 
@@ -264,6 +266,34 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFixture{"exported_function", {"exports.only-linkage-and-import-table", "exports.no-functions"}, "exports.no-functions",
                       "exports > \"fixture_exported_function@0\"", "points to code"}),
     [](const testing::TestParamInfo<BrokenFixture>& info) { return std::string(info.param.variant); });
+
+// The mend of a bitmap finding fits its fault: a resource the module lacks is
+// added, one it carries in a form the host cannot read is saved again.
+TEST(CheckBitmaps, TheFixSaysToAddAMissingBitmapAndToResaveAnUnreadableOne) {
+    struct Case {
+        const char* variant;
+        const char* fix_part;
+    };
+    for (const Case& c : {Case{"missing_bitmap", "Add the bitmap to the module's resource script (`999 BITMAP"},
+                          Case{"four_bit_bitmap", "Save bitmap 400 again uncompressed, at 8 or 24 bits per pixel"}}) {
+        const Report report = checked(fixture_file(c.variant));
+        const Finding* finding = finding_of(report, "elements.bitmap-resource");
+        ASSERT_NE(finding, nullptr) << c.variant << "\n" << findings_text(report);
+        EXPECT_NE(finding->fix.find(c.fix_part), std::string::npos) << c.variant << ": " << finding->fix;
+    }
+}
+
+// What the check passes, the host loads: both walk the records within the same bounds.
+TEST(CheckBounds, AreTheHostsBounds) {
+    EXPECT_EQ(bench::check::max_gauges, bench::detail::max_gauges);
+    EXPECT_EQ(bench::check::max_import_entries, bench::detail::max_import_entries);
+    EXPECT_EQ(bench::check::max_list_entries, bench::detail::max_list_entries);
+    EXPECT_EQ(bench::check::max_elements, bench::detail::max_elements);
+    EXPECT_EQ(static_cast<size_t>(bench::check::max_element_depth), bench::detail::max_tree_depth);
+    EXPECT_EQ(bench::check::max_failure_records, bench::detail::max_failure_records);
+    EXPECT_EQ(bench::check::max_mouse_records, bench::detail::max_mouse_records);
+    EXPECT_EQ(bench::check::max_name_length, bench::detail::max_name_length);
+}
 
 // The host's own fixture modules, read by a second pair of eyes: its good
 // gauges pass, and each broken one fails on the rule it breaks.

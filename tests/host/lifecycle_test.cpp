@@ -44,7 +44,8 @@ TEST(ServicesTable, FillsOnlyTheTwelvePositionsModulesCall) {
     bench::Host host;
     const auto* entries = reinterpret_cast<void* const*>(host.services());
     const std::set<size_t> filled = {24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 36, 40};
-    for (size_t i = 0; i < sizeof(PANELS) / sizeof(void*); ++i) {
+    // Entries after 40 too: a module calling one must meet a null pointer, not the host's data.
+    for (size_t i = 0; i < 128; ++i) {
         EXPECT_EQ(entries[i] != nullptr, filled.count(i) == 1) << "entry " << i;
     }
 }
@@ -211,6 +212,18 @@ TEST_F(Lifecycle610, ASessionCanInstallAgainAfterKill) {
         EXPECT_EQ(session->frame_buffer().width, fixture::root_610_width);
         session->kill();
     }
+}
+
+TEST_F(Lifecycle610, KillingTheTreeWhileTheMouseAreasAreRegisteredIsAFault) {
+    session->start();
+    host.services()->element_list_kill(session->root()); // no mouse_list_unregister first
+    const std::vector<std::string> faults = host.take_faults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0], "element_list_kill was called while the mouse areas of gauge \"Fixture610\" were still "
+                         "registered; the kill routine must call mouse_list_unregister first.");
+    // Released all the same: no tree, no dispatch.
+    EXPECT_EQ(reinterpret_cast<ELEMENT_STATIC_IMAGE*>(session->root())->image_reference, nullptr);
+    EXPECT_FALSE(session->hover(1, 1).over_child);
 }
 
 TEST_F(Lifecycle610, InstallingTwiceIsAnError) {

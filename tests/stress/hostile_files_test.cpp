@@ -4,6 +4,8 @@
 // error and a non-zero exit from every command, never a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "bench_process.h"
 
 namespace stress_test {
@@ -148,6 +150,49 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileScenarioFile,
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
+
+// A scenario of the test's own in the work folder.
+std::string write_scenario(const std::string& name, const std::string& text) {
+    const std::string path = std::string(STRESS_WORK_DIR "/") + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// StressFixture's display callback writes 9 bytes into its buffer of 4
+// characters and the NUL for a value above 1e100: the run stops at that line.
+TEST(HostileRun, StopsAtTheFrameWhoseTextRunsPastItsBuffer) {
+    const std::string scenario = write_scenario("overrun.scn", "frames 1\nset 9001 1e200\nframes 3\nexpect var 9001 1e200\n");
+    const BenchRun run = run_gaugebench({"run", STRESS_FIXTURE_MODULE_PATH, scenario, "--out", STRESS_WORK_DIR "/overrun.out"},
+                                        STRESS_WORK_DIR);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    EXPECT_NE(run.out.find("overrun.scn:3: failed: frames 3: the host stopped the run: the callback of element 1 "
+                           "(string, resource -1) of gauge \"StressFixture\" wrote past its text buffer of 4 characters "
+                           "and the NUL."),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("0 of 1 expectations passed"), std::string::npos) << run.out; // line 4 never ran
+}
+
+// A gauge whose install fails is reported once, at the run's start: the kill
+// that releases it afterwards meets only that fault's consequences.
+TEST(HostileRun, AFaultAtTheStartIsReportedOnce) {
+    const std::string scenario = write_scenario("stopped.scn", "frames 1\nexpect var 1 0\n");
+    const BenchRun run = run_gaugebench(
+        {"run", test_module("BrokenUnbalancedMouse.gau"), scenario, "--out", STRESS_WORK_DIR "/stopped.out"}, STRESS_WORK_DIR);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    EXPECT_EQ(count_of(run.out, ": failed: "), 1u) << run.out;
+    EXPECT_NE(run.out.find("stopped.scn:0: failed: start: the host stopped the run: the mouse-area table"),
+              std::string::npos)
+        << run.out;
+}
 
 } // namespace
 } // namespace stress_test
