@@ -85,7 +85,6 @@ GAUGEHDR_700 sound_gauge_header = {
 };
 
 // The deinit entry is the same empty function as the init entry.
-// The deinit entry is the same empty function as the init entry.
 GAUGESLINKAGE Linkage = module_linkage(sound_gauge_header.common, module_init);
 
 void GAUGE_CALL sound_gauge_callback(GAUGEHDR* /*gauge*/, int32_t service_code, uint32_t /*extra*/) {
