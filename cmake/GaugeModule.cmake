@@ -20,7 +20,12 @@ function(_gauge_module_target target output_dir)
     target_link_libraries(${target} PRIVATE gauge_framework_sources ${G_LIBRARIES})
     target_compile_options(${target} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_MODULE_COMPILE_OPTIONS} ${G_OPTIONS}>)
-    target_link_options(${target} PRIVATE -Wl,--gc-sections -s ${G_OPTIONS})
+    # The library entry is the module's own DllMain, without the C runtime's
+    # DLL start-up around it: a module has no static initialisers, no atexit
+    # and no thread-local storage, and the start-up code's TLS callbacks made
+    # Wine processes crash at exit after unloading a module. A test checks
+    # that no module grows a section that start-up code would have run.
+    target_link_options(${target} PRIVATE -Wl,--gc-sections -s -nostartfiles -Wl,--entry,_DllMain@12 ${G_OPTIONS})
     set_target_properties(${target} PROPERTIES
         PREFIX "" SUFFIX ".gau"
         RUNTIME_OUTPUT_DIRECTORY ${output_dir}

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Checks a gauge module's export table with objdump: exactly the two data
-records `ImportTable` and `Linkage`, and no function.
+"""Checks a gauge module with objdump: its export table holds exactly the two
+data records `ImportTable` and `Linkage` and no function, and it has none of
+the sections that only C runtime start-up code would run (static
+constructors and destructors, TLS), since its entry is its own DllMain.
 
 usage: check_exports.py OBJDUMP MODULE.gau
 """
@@ -9,6 +11,7 @@ import subprocess
 import sys
 
 EXPECTED = ["ImportTable", "Linkage"]
+START_UP_SECTIONS = {".ctors", ".dtors", ".CRT", ".tls", ".init_array", ".fini_array"}
 
 
 def objdump(tool, flag, path):
@@ -56,7 +59,12 @@ def main():
         if holder[0][3]:
             print(f"{path}: export {name} lies in code section {holder[0][0]}: it must be a data record")
             return 1
-    print(f"{path}: exports {', '.join(names)}, both data")
+    start_up = sorted({s[0] for s in layout} & START_UP_SECTIONS)
+    if start_up:
+        print(f"{path}: has {', '.join(start_up)}, which no start-up code runs in a gauge module: "
+              "remove the static initialiser, destructor or thread-local variable that made it")
+        return 1
+    print(f"{path}: exports {', '.join(names)}, both data; no start-up sections")
     return 0
 
 
