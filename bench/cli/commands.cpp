@@ -14,6 +14,7 @@
 #include "bench/cli/runner.h"
 #include "bench/cli/scenario.h"
 #include "bench/cli/values.h"
+#include "bench/host/crash_guard.h"
 
 namespace gaugebench {
 
@@ -71,6 +72,9 @@ int show_gauge(const CommandLine& line, int scale) {
     host.attach(*loaded.module);
     if (!apply_sets(host, line.values("--set"), error)) return unusable(error);
     bench::GaugeSession session(host, *loaded.module, loaded.gauge);
+    bench::CrashGuard guard(
+        *loaded.module, [] { return std::string("the one frame of show"); },
+        [] { return std::string("no picture was written"); });
     session.start();
     session.frame();
     Image picture = scaled(session.frame_buffer(), scale);
@@ -187,6 +191,14 @@ int run_scenario(const CommandLine& line) {
     ScenarioRunner runner(host, session, references, [&audrel] {
         if (audrel) audrel->advance_frames(1);
     });
+    // A gauge that crashes ends the process with a sentence naming the line.
+    bench::CrashGuard guard(
+        *loaded.module,
+        [&] {
+            int at = runner.current_line();
+            return at > 0 ? "line " + std::to_string(at) + " of " + paths.scenario : std::string("the run's start or end");
+        },
+        [] { return std::string("the run stopped there; no outputs were written"); });
     RunResult result = runner.run(parsed.scenario);
     print_notes(host);
     OutputFolder out(paths.out);

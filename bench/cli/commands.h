@@ -14,6 +14,7 @@ namespace gaugebench {
 constexpr int exit_passed = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_unusable = 2;
+// 3, bench::exit_module_crashed: the module trapped or crashed (bench/host/crash_guard.h).
 
 int show_command(const std::vector<std::string>& args);
 int run_command(const std::vector<std::string>& args);

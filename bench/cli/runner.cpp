@@ -290,8 +290,10 @@ RunResult ScenarioRunner::run(const Scenario& scenario) {
     bool started = context.guarded("start", [&] { session_.start(); });
     for (size_t i = 0; started && i < scenario.lines.size(); ++i) {
         const ScenarioLine& line = scenario.lines[i];
+        current_line_ = line.line;
         if (!context.guarded(line.text, [&] { context.run_line(line); })) break;
     }
+    current_line_ = 0;
     context.line = 0;
     if (session_.installed() && context.result.fault) {
         // The run stopped at the gauge's fault: what the kill meets is its

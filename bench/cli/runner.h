@@ -84,12 +84,17 @@ public:
     // stops the run at its line.
     RunResult run(const Scenario& scenario);
 
+    // The scenario line being run, 0 at the run's own start and end; read by
+    // the crash report, which runs on the thread that is running the line.
+    int current_line() const { return current_line_; }
+
 private:
     struct Context;
     bench::Host& host_;
     bench::GaugeSession& session_;
     ReferenceImages& references_;
     std::function<void()> after_frame_;
+    int current_line_ = 0;
 };
 
 } // namespace gaugebench

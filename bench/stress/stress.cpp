@@ -9,7 +9,7 @@
 #include "bench/cli/commands.h"
 #include "bench/cli/gauge_loading.h"
 #include "bench/cli/values.h"
-#include "bench/stress/crash_guard.h"
+#include "bench/host/crash_guard.h"
 #include "bench/stress/stress_run.h"
 
 namespace bench::stress {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench/host/gauge_host.h"
-#include "bench/stress/crash_guard.h"
+#include "bench/host/crash_guard.h"
 #include "bench/stress/gauge_rules.h"
 #include "bench/stress/hostile_values.h"
 #include "bench/stress/record_watch.h"

@@ -2,6 +2,7 @@
 // checks, one built to trap on undefined behaviour, and bad command lines.
 // The four modules' checked builds are stressed by their own CTest tests
 // (stress_<module>_checked).
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -76,6 +77,29 @@ TEST(StressCommand, ATrapInTheCheckedBuildBecomesAReport) {
     const std::regex report(R"(module trapped \(undefined behaviour\) at frame \d+ during update \(code at StressTrap\.gau\+0x[0-9A-F]+\))");
     EXPECT_TRUE(std::regex_search(run.out, report)) << run.out;
     EXPECT_NE(run.out.find("replay: gaugebench stress"), std::string::npos) << run.out;
+}
+
+// The same trap met by `run` and `show` names the scenario line or the one
+// frame, instead of ending the process without a word.
+TEST(StressCommand, ATrapDuringRunOrShowBecomesAReport) {
+    const std::string scenario = std::string(STRESS_WORK_DIR) + "/trap_in_run.scn";
+    {
+        std::ofstream out(scenario, std::ios::binary);
+        out << "# the icon's callback converts its value to an integer\nset 9002 1e300\nframes 1\n";
+    }
+    const BenchRun run = run_gaugebench({"run", STRESS_TRAP_MODULE_PATH, scenario}, STRESS_WORK_DIR);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 3u) << run.out << run.err;
+    const std::regex run_report(R"(module trapped \(undefined behaviour\) at line 3 of .*trap_in_run\.scn \(code at StressTrap\.gau\+0x[0-9A-F]+\))");
+    EXPECT_TRUE(std::regex_search(run.out, run_report)) << run.out;
+
+    const BenchRun show = run_gaugebench({"show", STRESS_TRAP_MODULE_PATH, "--set", "9002=1e300", "-o",
+                                          std::string(STRESS_WORK_DIR) + "/trap.png"},
+                                         STRESS_WORK_DIR);
+    ASSERT_TRUE(show.finished);
+    EXPECT_EQ(show.exit_code, 3u) << show.out << show.err;
+    EXPECT_NE(show.out.find("module trapped (undefined behaviour) at the one frame of show"), std::string::npos)
+        << show.out;
 }
 
 TEST(StressCommand, ACallThatNeverReturnsBecomesAReport) {

@@ -25,7 +25,7 @@
 
 #include "bench/host/gauge_host.h"
 
-namespace bench::stress {
+namespace bench {
 
 constexpr int exit_module_crashed = 3;
 constexpr int call_limit_seconds = 10;
@@ -54,4 +54,4 @@ private:
     std::thread watcher_;
 };
 
-} // namespace bench::stress
+} // namespace bench

@@ -1,4 +1,4 @@
-#include "bench/stress/crash_guard.h"
+#include "bench/host/crash_guard.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
-namespace bench::stress {
+namespace bench {
 namespace {
 
 struct Guarded {
@@ -135,4 +135,4 @@ void CrashGuard::watch_calls() {
     }
 }
 
-} // namespace bench::stress
+} // namespace bench
