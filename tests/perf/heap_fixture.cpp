@@ -71,12 +71,4 @@ GAUGEHDR heap_fixture_header = {
     .size_x_mm = 40,
 };
 
-GAUGESLINKAGE Linkage = {
-    .module_id = GAUGE_MODULE_ID,
-    .module_init = module_init,
-    .module_deinit = module_deinit,
-    .module_flags = 0,
-    .module_status = 0,
-    .module_version = 0,
-    .gauge_headers = {&heap_fixture_header, nullptr},
-};
+GAUGESLINKAGE Linkage = module_linkage(heap_fixture_header);
