@@ -11,67 +11,24 @@
 #include <gtest/gtest.h>
 
 #include "bench/cli/image.h"
+#include "bench_process.h"
 
 namespace gaugebench {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct BenchRun {
-    DWORD exit_code = 0xFFFFFFFF;
-    std::string out;
-    std::string err;
-};
+using gauge_test::BenchRun;
+using gauge_test::read_file;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-HANDLE inheritable_file(const fs::path& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       &inherit, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+// The longest a single gaugebench run of these tests may take.
+constexpr uint32_t run_limit_seconds = 300;
 
 // Runs gaugebench.exe with `args` and waits for it, in the folder `cwd` when
-// one is given. Each run captures its output in files of its own: a helper
-// process that Wine starts may inherit the handles and keep an earlier run's
-// files open.
+// one is given.
 BenchRun run_gaugebench(const std::vector<std::string>& args, const fs::path& cwd = {}) {
-    static int runs = 0;
-    std::string capture = "gaugebench." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(++runs);
-    fs::path out_path = fs::path(BENCH_CLI_WORK_DIR) / (capture + ".stdout");
-    fs::path err_path = fs::path(BENCH_CLI_WORK_DIR) / (capture + ".stderr");
-    std::string command = "\"" GAUGEBENCH_PATH "\"";
-    for (const std::string& arg : args) command += " \"" + arg + "\"";
-    HANDLE out = inheritable_file(out_path), err = inheritable_file(err_path);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    BenchRun run;
-    const std::string folder = cwd.string();
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &run.exit_code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    run.out = read_file(out_path);
-    run.err = read_file(err_path);
-    std::error_code ignored;
-    fs::remove(out_path, ignored);
-    fs::remove(err_path, ignored);
+    BenchRun run = gauge_test::run_gaugebench(args, BENCH_CLI_WORK_DIR, run_limit_seconds, cwd.string());
+    EXPECT_TRUE(run.finished) << "gaugebench did not finish within " << run_limit_seconds << " s";
     return run;
 }
 

@@ -11,6 +11,10 @@
 namespace stress_test {
 namespace {
 
+using gauge_test::BenchRun;
+using gauge_test::is_bench_exit_code;
+using gauge_test::run_gaugebench;
+
 struct HostileFile {
     const char* name; // test name
     std::string path;

@@ -13,6 +13,10 @@
 namespace stress_test {
 namespace {
 
+using gauge_test::BenchRun;
+using gauge_test::is_bench_exit_code;
+using gauge_test::run_gaugebench;
+
 std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -6,17 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-namespace stress_test {
+namespace gauge_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 HANDLE inheritable_file(const fs::path& path) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -26,7 +19,15 @@ HANDLE inheritable_file(const fs::path& path) {
 
 } // namespace
 
-BenchRun run_gaugebench(const std::vector<std::string>& args, const std::string& work_dir, uint32_t seconds) {
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+BenchRun run_gaugebench(const std::vector<std::string>& args, const std::string& work_dir, uint32_t seconds,
+                        const std::string& cwd) {
     static int runs = 0;
     // Files of its own per run: a helper process that Wine starts may inherit
     // the handles and keep an earlier run's files open.
@@ -45,7 +46,8 @@ BenchRun run_gaugebench(const std::vector<std::string>& args, const std::string&
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     BenchRun run;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.empty() ? nullptr : cwd.c_str(),
+                       &startup, &process)) {
         run.finished = WaitForSingleObject(process.hProcess, seconds * 1000) == WAIT_OBJECT_0;
         if (!run.finished) {
             TerminateProcess(process.hProcess, 0xDEAD);
@@ -71,4 +73,4 @@ BenchRun run_gaugebench(const std::vector<std::string>& args, const std::string&
 
 bool is_bench_exit_code(uint32_t exit_code) { return exit_code <= 3; }
 
-} // namespace stress_test
+} // namespace gauge_test
