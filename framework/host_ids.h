@@ -28,7 +28,9 @@ constexpr uint32_t ap_lamp_yd = 114;
 constexpr uint32_t ap_lamp_bc = 113;
 constexpr uint32_t ap_lamp_alt = 108;
 constexpr uint32_t ap_lamp_spd = 115; // non-zero also selects airspeed mode
-constexpr uint32_t ap_fd_gate = 753;  // the FD button sends only while this is > 17
+
+// Autopilot panel flight-director button
+constexpr uint32_t ap_fd_gate = 753; // the FD button sends only while this is > 17
 
 // Sound gauge: requests for sound slots 1 to 16 (non-zero requests the sound)
 constexpr uint32_t sound_request[16] = {400, 399, 439, 438, 478, 477, 517, 516,
