@@ -25,7 +25,8 @@ function(_gauge_module_target target output_dir)
     # and no thread-local storage, and the start-up code's TLS callbacks made
     # Wine processes crash at exit after unloading a module. A test checks
     # that no module grows a section that start-up code would have run.
-    target_link_options(${target} PRIVATE -Wl,--gc-sections -s -nostartfiles -Wl,--entry,_DllMain@12 ${G_OPTIONS})
+    target_link_options(${target} PRIVATE -Wl,--gc-sections -s -nostartfiles -Wl,--entry,_DllMain@12 ${G_OPTIONS}
+        "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map")
     set_target_properties(${target} PROPERTIES
         PREFIX "" SUFFIX ".gau"
         RUNTIME_OUTPUT_DIRECTORY ${output_dir}
