@@ -4,6 +4,7 @@
 // host fills the host-owned fields at install; the module itself writes only
 // the hidden bit of the ten lamps (ap_update).
 #include "autopilot_panel.h"
+#include "quellan_resources.h"
 
 #include "framework/host_ids.h"
 #include "framework/standard_routines_610.h"
@@ -41,38 +42,38 @@ constexpr ELEMENT_ICON ap_button_icon(int32_t resource_id, PIXPOINT position, ui
     };
 }
 
-// Legend k: bitmap 4096 + 16k, no failure reaction.
+// Legend of button k (quellan_resources.h), no failure reaction.
 constexpr ELEMENT_ICON ap_legend(int32_t resource_id, PIXPOINT position) {
     return ap_button_icon(resource_id, position, IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE | IMAGE_HOST_OPTION_BIT14,
                           nullptr);
 }
 
-// Lamp k: bitmap 8192 + 16k; the hidden bit is clear in the static record.
+// Lamp of button k (quellan_resources.h); the hidden bit is clear in the static record.
 constexpr ELEMENT_ICON ap_lamp(int32_t resource_id, PIXPOINT position) {
     return ap_button_icon(resource_id, position, IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE | IMAGE_USE_BRIGHT,
                           ap_failures);
 }
 
-constinit ELEMENT_ICON ap_legend_ap = ap_legend(4096, {34, 146});
-constinit ELEMENT_ICON ap_lamp_ap = ap_lamp(8192, {34, 146});
-constinit ELEMENT_ICON ap_legend_app = ap_legend(4112, {79, 146});
-constinit ELEMENT_ICON ap_lamp_app = ap_lamp(8208, {79, 146});
-constinit ELEMENT_ICON ap_legend_nav = ap_legend(4128, {125, 146});
-constinit ELEMENT_ICON ap_lamp_nav = ap_lamp(8224, {125, 146});
-constinit ELEMENT_ICON ap_legend_hdg = ap_legend(4144, {171, 146});
-constinit ELEMENT_ICON ap_lamp_hdg = ap_lamp(8240, {171, 146});
-constinit ELEMENT_ICON ap_legend_mch = ap_legend(4160, {216, 146});
-constinit ELEMENT_ICON ap_lamp_mch = ap_lamp(8256, {216, 146});
-constinit ELEMENT_ICON ap_legend_fd = ap_legend(4176, {34, 186});
-constinit ELEMENT_ICON ap_lamp_fd = ap_lamp(8272, {34, 186});
-constinit ELEMENT_ICON ap_legend_yd = ap_legend(4192, {79, 186});
-constinit ELEMENT_ICON ap_lamp_yd = ap_lamp(8288, {79, 186});
-constinit ELEMENT_ICON ap_legend_bc = ap_legend(4208, {125, 186});
-constinit ELEMENT_ICON ap_lamp_bc = ap_lamp(8304, {125, 186});
-constinit ELEMENT_ICON ap_legend_alt = ap_legend(4224, {171, 186});
-constinit ELEMENT_ICON ap_lamp_alt = ap_lamp(8320, {171, 186});
-constinit ELEMENT_ICON ap_legend_spd = ap_legend(4240, {216, 186});
-constinit ELEMENT_ICON ap_lamp_spd = ap_lamp(8336, {216, 186});
+constinit ELEMENT_ICON ap_legend_ap = ap_legend(AP_BITMAP_LEGEND_AP, {34, 146});
+constinit ELEMENT_ICON ap_lamp_ap = ap_lamp(AP_BITMAP_LAMP_AP, {34, 146});
+constinit ELEMENT_ICON ap_legend_app = ap_legend(AP_BITMAP_LEGEND_APP, {79, 146});
+constinit ELEMENT_ICON ap_lamp_app = ap_lamp(AP_BITMAP_LAMP_APP, {79, 146});
+constinit ELEMENT_ICON ap_legend_nav = ap_legend(AP_BITMAP_LEGEND_NAV, {125, 146});
+constinit ELEMENT_ICON ap_lamp_nav = ap_lamp(AP_BITMAP_LAMP_NAV, {125, 146});
+constinit ELEMENT_ICON ap_legend_hdg = ap_legend(AP_BITMAP_LEGEND_HDG, {171, 146});
+constinit ELEMENT_ICON ap_lamp_hdg = ap_lamp(AP_BITMAP_LAMP_HDG, {171, 146});
+constinit ELEMENT_ICON ap_legend_mch = ap_legend(AP_BITMAP_LEGEND_MCH, {216, 146});
+constinit ELEMENT_ICON ap_lamp_mch = ap_lamp(AP_BITMAP_LAMP_MCH, {216, 146});
+constinit ELEMENT_ICON ap_legend_fd = ap_legend(AP_BITMAP_LEGEND_FD, {34, 186});
+constinit ELEMENT_ICON ap_lamp_fd = ap_lamp(AP_BITMAP_LAMP_FD, {34, 186});
+constinit ELEMENT_ICON ap_legend_yd = ap_legend(AP_BITMAP_LEGEND_YD, {79, 186});
+constinit ELEMENT_ICON ap_lamp_yd = ap_lamp(AP_BITMAP_LAMP_YD, {79, 186});
+constinit ELEMENT_ICON ap_legend_bc = ap_legend(AP_BITMAP_LEGEND_BC, {125, 186});
+constinit ELEMENT_ICON ap_lamp_bc = ap_lamp(AP_BITMAP_LAMP_BC, {125, 186});
+constinit ELEMENT_ICON ap_legend_alt = ap_legend(AP_BITMAP_LEGEND_ALT, {171, 186});
+constinit ELEMENT_ICON ap_lamp_alt = ap_lamp(AP_BITMAP_LAMP_ALT, {171, 186});
+constinit ELEMENT_ICON ap_legend_spd = ap_legend(AP_BITMAP_LEGEND_SPD, {216, 186});
+constinit ELEMENT_ICON ap_lamp_spd = ap_lamp(AP_BITMAP_LAMP_SPD, {216, 186});
 
 // Each lamp follows its legend, so its green letters cover the white ones.
 constinit ELEMENT_HEADER* ap_button_list[] = {
@@ -184,7 +185,7 @@ constinit ELEMENT_HEADER* ap_display_list[] = {
 
 constinit ELEMENT_STATIC_IMAGE ap_background = {
     .header = {.element_type = ELEMENT_TYPE_STATIC_IMAGE,
-               .resource_id = 256,
+               .resource_id = AP_BITMAP_FACE,
                .position = {0, 0},
                .gauge_header = &ap_gauge_header,
                .next_list = ap_display_list,

@@ -2,6 +2,8 @@
 // lever up while host variable 123 says "armed"; a left click inside the
 // switch makes the host send the toggle event. The only code is the icon's
 // callback; the host does the rest from the records.
+#include "dravon_resources.h"
+
 #include "framework/host_ids.h"
 #include "framework/module.h"
 #include "framework/standard_routines_610.h"
@@ -25,7 +27,7 @@ FAILURE_RECORD autothrottle_failures[] = {
 
 ELEMENT_ICON autothrottle_switch_up_icon = {
     .header = {.element_type = ELEMENT_TYPE_ICON,
-               .resource_id = 200,
+               .resource_id = AUTOTHROTTLE_BITMAP_SWITCH_UP,
                .position = {0, 0},
                .gauge_header = &autothrottle_gauge_header,
                .next_list = nullptr,
@@ -40,7 +42,7 @@ ELEMENT_HEADER* autothrottle_switch_background_next[] = {&autothrottle_switch_up
 
 ELEMENT_STATIC_IMAGE autothrottle_switch_background = {
     .header = {.element_type = ELEMENT_TYPE_STATIC_IMAGE,
-               .resource_id = 100,
+               .resource_id = AUTOTHROTTLE_BITMAP_SWITCH_DOWN,
                .position = {0, 0},
                .gauge_header = &autothrottle_gauge_header,
                .next_list = autothrottle_switch_background_next,

@@ -1,15 +1,11 @@
 #include "gauges/sound/sound_gauge.h"
 
 #include "framework/module.h"
+#include "gauges/sound/vostrel_resources.h"
 
 extern GAUGEHDR_700 sound_gauge_header;
 
 namespace {
-
-// Bitmap resources (vostrel.rc); each is 29 x 29 and black.
-constexpr int32_t bitmap_backdrop = 4352;
-constexpr int32_t bitmap_icon = 4353;
-constexpr int32_t bitmap_hidden_icon = 4354;
 
 constexpr uint32_t image_flags_shown = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE;
 
@@ -17,7 +13,7 @@ constexpr uint32_t image_flags_shown = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE;
 
 ELEMENT_ICON sound_hidden_icon = {
     .header = {.element_type = ELEMENT_TYPE_ICON,
-               .resource_id = bitmap_hidden_icon,
+               .resource_id = SOUND_BITMAP_HIDDEN_ICON,
                .position = {0, 0},
                .gauge_header = &sound_gauge_header.common,
                .next_list = nullptr,
@@ -32,7 +28,7 @@ ELEMENT_HEADER* sound_icon_next[] = {&sound_hidden_icon.header, nullptr};
 
 ELEMENT_ICON sound_icon = {
     .header = {.element_type = ELEMENT_TYPE_ICON,
-               .resource_id = bitmap_icon,
+               .resource_id = SOUND_BITMAP_ICON,
                .position = {0, 0},
                .gauge_header = &sound_gauge_header.common,
                .next_list = sound_icon_next,
@@ -47,7 +43,7 @@ ELEMENT_HEADER* sound_backdrop_next[] = {&sound_icon.header, nullptr};
 
 ELEMENT_STATIC_IMAGE_700 sound_backdrop = {
     .header = {.element_type = ELEMENT_TYPE_STATIC_IMAGE,
-               .resource_id = bitmap_backdrop,
+               .resource_id = SOUND_BITMAP_BACKDROP,
                .position = {0, 0},
                .gauge_header = &sound_gauge_header.common,
                .next_list = sound_backdrop_next,

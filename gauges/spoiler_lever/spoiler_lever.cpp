@@ -1,6 +1,8 @@
 // Brenlow: the spoiler lever. The handle slides in its slot at the height of
 // host variable 325 (0 top .. 16383 bottom); a click or drag anywhere on the
 // gauge sends the handle position that the pointer's height gives.
+#include "brenlow_resources.h"
+
 #include <bit>
 
 #include "framework/host_ids.h"
@@ -57,7 +59,7 @@ FAILURE_RECORD spoiler_lever_failures[] = {
 
 ELEMENT_SLIDER spoiler_lever_slider = {
     .header = {.element_type = ELEMENT_TYPE_SLIDER,
-               .resource_id = 8192,
+               .resource_id = SPOILER_BITMAP_HANDLE,
                .position = {8, 1},
                .gauge_header = &spoiler_gauge_header,
                .next_list = nullptr,
@@ -75,7 +77,7 @@ ELEMENT_HEADER* spoiler_slot_background_next[] = {&spoiler_lever_slider.header, 
 
 ELEMENT_STATIC_IMAGE spoiler_slot_background = {
     .header = {.element_type = ELEMENT_TYPE_STATIC_IMAGE,
-               .resource_id = 4096,
+               .resource_id = SPOILER_BITMAP_SLOT,
                .position = {0, 0},
                .gauge_header = &spoiler_gauge_header,
                .next_list = spoiler_slot_background_next,
