@@ -114,9 +114,13 @@ void install_tree(Host::State& state, ELEMENT_HEADER* root, void* resource_handl
     // Everything loaded: only now touch the module's records.
     for (ElementState& element : tree->elements) fill_host_fields(state, element);
     const HostImage& background = *tree->elements.front().image;
-    tree->frame.width = background.width;
-    tree->frame.height = background.height;
-    tree->frame.pixels.assign(background.pixels.size(), 0);
+    tree->own_size = {background.width, background.height};
+    auto drawn = state.drawn_sizes.find(&gauge);
+    tree->drawn_size = drawn != state.drawn_sizes.end() ? drawn->second : tree->own_size;
+    tree->frame.width = tree->drawn_size.x;
+    tree->frame.height = tree->drawn_size.y;
+    tree->frame.pixels.assign(static_cast<size_t>(tree->drawn_size.x) * tree->drawn_size.y, 0);
+    tree->drawn.assign(tree->frame.pixels.size(), 0);
     state.trees[root] = std::move(tree);
 }
 

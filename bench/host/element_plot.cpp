@@ -2,6 +2,7 @@
 // element's next list over it.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "bench/host/host_state.h"
@@ -9,18 +10,79 @@
 namespace bench::detail {
 namespace {
 
-void blit(Frame& frame, const uint32_t* pixels, int width, int height, PIXPOINT at, bool transparent) {
+PIXPOINT moved(PIXPOINT position, PIXPOINT offset) {
+    auto add = [](int32_t a, int32_t b) {
+        const int64_t sum = int64_t{a} + b;
+        return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+    };
+    return {add(position.x, offset.x), add(position.y, offset.y)};
+}
+
+// How one element's pixels reach the frame.
+struct Paint {
+    bool transparent = false; // pure black is left out (pictures at their own size)
+    uint32_t kept = 256;      // brightness kept, in 256ths: lighting at night
+};
+
+// Draws `pixels` at `at` in frame pixels; `opaque`, when given, says which
+// pixels are drawn, else `paint.transparent` leaves out pure black.
+void blit(InstalledTree& tree, const uint32_t* pixels, const uint8_t* opaque, int width, int height, PIXPOINT at,
+          Paint paint) {
+    Frame& frame = tree.frame;
     for (int y = 0; y < height; ++y) {
         const int64_t fy = int64_t{at.y} + y;
         if (fy < 0 || fy >= frame.height) continue;
         for (int x = 0; x < width; ++x) {
             const int64_t fx = int64_t{at.x} + x;
             if (fx < 0 || fx >= frame.width) continue;
-            const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-            if (transparent && p == 0) continue;
-            frame.pixels[static_cast<size_t>(fy) * frame.width + static_cast<size_t>(fx)] = p;
+            const size_t from = static_cast<size_t>(y) * width + x;
+            const uint32_t p = pixels[from];
+            if (opaque != nullptr ? opaque[from] == 0 : paint.transparent && p == 0) continue;
+            const size_t to = static_cast<size_t>(fy) * frame.width + static_cast<size_t>(fx);
+            frame.pixels[to] = lit(p, paint.kept);
+            tree.drawn[to] = 1;
         }
     }
+}
+
+// A point of the gauge's own pixels in the frame's pixels.
+PIXPOINT drawn_point(const InstalledTree& tree, PIXPOINT own) {
+    return {drawn_coordinate(own.x, tree.own_size.x, tree.drawn_size.x),
+            drawn_coordinate(own.y, tree.own_size.y, tree.drawn_size.y)};
+}
+
+// A size of the gauge's own pixels in the frame's pixels; at least 1 pixel
+// for anything that has one.
+PIXPOINT drawn_extent(const InstalledTree& tree, int width, int height) {
+    auto side = [](int own, int32_t own_size, int32_t drawn_size) {
+        if (own <= 0) return 0;
+        return std::max(1, drawn_coordinate(own, own_size, drawn_size));
+    };
+    return {side(width, tree.own_size.x, tree.drawn_size.x), side(height, tree.own_size.y, tree.drawn_size.y)};
+}
+
+const Resampled& resampled_image(const Host::State& state, const InstalledTree& tree, ElementState& element,
+                                 bool transparent) {
+    const HostImage& image = *element.image;
+    if (!element.resampled || element.resampled_filter != state.scale_filter ||
+        element.resampled_transparent != transparent) {
+        const PIXPOINT size = drawn_extent(tree, image.width, image.height);
+        element.resampled = std::make_unique<Resampled>(
+            resample(image.pixels.data(), image.width, image.height, size.x, size.y, transparent, state.scale_filter));
+        element.resampled_filter = state.scale_filter;
+        element.resampled_transparent = transparent;
+    }
+    return *element.resampled;
+}
+
+void draw_image(const Host::State& state, InstalledTree& tree, ElementState& element, PIXPOINT at, Paint paint) {
+    const HostImage& image = *element.image;
+    if (!tree.scaled()) {
+        blit(tree, image.pixels.data(), nullptr, image.width, image.height, at, paint);
+        return;
+    }
+    const Resampled& picture = resampled_image(state, tree, element, paint.transparent);
+    blit(tree, picture.pixels.data(), picture.opaque.data(), picture.width, picture.height, drawn_point(tree, at), paint);
 }
 
 bool not_drawn_by_failure(const Host::State& state, const ElementState& element) {
@@ -40,15 +102,7 @@ std::string resolve_face(Host::State& state, const std::string& face) {
     return state.substitute_font;
 }
 
-PIXPOINT moved(PIXPOINT position, PIXPOINT offset) {
-    auto add = [](int32_t a, int32_t b) {
-        const int64_t sum = int64_t{a} + b;
-        return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-    };
-    return {add(position.x, offset.x), add(position.y, offset.y)};
-}
-
-void draw_string(Host::State& state, Frame& frame, ElementState& element, bool transparent) {
+void draw_string(Host::State& state, InstalledTree& tree, ElementState& element, Paint paint) {
     const auto* string = reinterpret_cast<const ELEMENT_STRING*>(element.element);
     TextStyle style;
     style.face = resolve_face(state, std::string(string->font_face, strnlen(string->font_face, sizeof string->font_face)));
@@ -59,9 +113,12 @@ void draw_string(Host::State& state, Frame& frame, ElementState& element, bool t
     style.format = string->text_format;
     const size_t char_count = element.text.size() - 1 - text_guard_bytes;
     style.char_count = static_cast<uint32_t>(std::min<size_t>(char_count, 64));
-    // Sizes as the host installed them, whatever the record says now.
-    const int width = std::clamp<int32_t>(string->box_size.x, 0, max_box_pixels);
-    const int height = std::clamp<int32_t>(string->box_size.y, 0, max_box_pixels);
+    // Sizes as the host installed them, whatever the record says now; a
+    // gauge drawn at another size gets its text drawn in the scaled box.
+    const PIXPOINT box = drawn_extent(tree, std::clamp<int32_t>(string->box_size.x, 0, max_box_pixels),
+                                      std::clamp<int32_t>(string->box_size.y, 0, max_box_pixels));
+    const int width = box.x;
+    const int height = box.y;
     if (!element.surface || element.surface_face != style.face || element.surface_size.x != width ||
         element.surface_size.y != height) {
         element.surface = make_text_surface(width, height, style);
@@ -71,28 +128,40 @@ void draw_string(Host::State& state, Frame& frame, ElementState& element, bool t
     if (!element.surface) return; // an empty box
     const std::string text(element.text.data(), strnlen(element.text.data(), char_count));
     const uint32_t* pixels = render_text(*element.surface, text, style);
-    blit(frame, pixels, width, height, string->header.position, transparent);
+    blit(tree, pixels, nullptr, width, height, drawn_point(tree, string->header.position), paint);
 }
 
 } // namespace
 
+uint32_t kept_brightness(const Lighting& lighting, uint32_t image_flags) {
+    if (!lighting.night || (image_flags & IMAGE_USE_BRIGHT) != 0) return 256;
+    return static_cast<uint32_t>(std::lround((1.0 - lighting.dimming) * 256.0));
+}
+
+uint32_t lit(uint32_t p, uint32_t kept) {
+    if (kept >= 256) return p;
+    const uint32_t r = (((p >> 16) & 0xFF) * kept + 128) >> 8;
+    const uint32_t g = (((p >> 8) & 0xFF) * kept + 128) >> 8;
+    const uint32_t b = ((p & 0xFF) * kept + 128) >> 8;
+    return r << 16 | g << 8 | b;
+}
+
 void plot_tree(Host::State& state, InstalledTree& tree) {
-    Frame& frame = tree.frame;
-    std::fill(frame.pixels.begin(), frame.pixels.end(), 0);
+    std::fill(tree.frame.pixels.begin(), tree.frame.pixels.end(), 0);
+    std::fill(tree.drawn.begin(), tree.drawn.end(), 0);
     for (ElementState& element : tree.elements) {
         const ELEMENT_HEADER& e = *element.element;
         if ((e.image_flags & IMAGE_HIDDEN) != 0 || not_drawn_by_failure(state, element)) continue;
-        const bool transparent = (e.image_flags & IMAGE_USE_TRANSPARENCY) != 0;
+        const Paint paint{(e.image_flags & IMAGE_USE_TRANSPARENCY) != 0, kept_brightness(state.lighting, e.image_flags)};
         switch (e.element_type) {
-        case ELEMENT_TYPE_STRING: draw_string(state, frame, element, transparent); break;
+        case ELEMENT_TYPE_STRING: draw_string(state, tree, element, paint); break;
         case ELEMENT_TYPE_ICON:
             if (!element.shown) break;
             [[fallthrough]];
         case ELEMENT_TYPE_STATIC_IMAGE:
         case ELEMENT_TYPE_SLIDER: {
-            const HostImage& image = *element.image;
             const PIXPOINT at = e.element_type == ELEMENT_TYPE_SLIDER ? moved(e.position, element.offset) : e.position;
-            blit(frame, image.pixels.data(), image.width, image.height, at, transparent);
+            draw_image(state, tree, element, at, paint);
             break;
         }
         default: break;

@@ -24,7 +24,11 @@
 //   element_plot    element_list_plot: the frame buffer; text_render draws
 //                   strings with GDI.
 //   mouse_areas     mouse_list_install/register/unregister, dispatch, hover.
+//   resample        bitmaps drawn at another size, and the one rule mapping a
+//                   drawn pixel back to the gauge's own pixel.
 //   session         GaugeSession: the host's call order for one gauge.
+//   panel_host      Panel: several gauges of several modules on one panel,
+//                   at their places and sizes, driven frame by frame.
 //
 // The host's own choices, where the interface leaves them to the host:
 //   - Icon: the value truncated toward zero selects the picture; the icon's
@@ -39,8 +43,16 @@
 //   - Drawing: an element hidden by IMAGE_HIDDEN, or not drawn by failure
 //     action 3, is left out but its next list is still drawn over where it
 //     would be. IMAGE_USE_TRANSPARENCY leaves out pure black (0,0,0), for
-//     bitmaps and strings alike. IMAGE_USE_ERASE, IMAGE_USE_BRIGHT and bit 14
-//     change nothing: the bench redraws every frame at full brightness.
+//     bitmaps and strings alike. IMAGE_USE_ERASE and bit 14 change nothing:
+//     the bench redraws every frame. IMAGE_USE_BRIGHT matters at night only
+//     (Lighting): elements without it are darkened, elements with it not.
+//   - Size: a gauge is drawn at its root bitmap's size unless the host was
+//     told another (a panel's placement). Then positions, slider offsets,
+//     bitmap and text-box sizes are scaled and rounded to the nearest pixel,
+//     bitmaps are resampled by area averaging (ScaleFilter::area) with
+//     transparency decided by the source pixel under each drawn pixel's
+//     centre, and strings are drawn by GDI in the scaled box, the font
+//     fitted to it. Records and mouse areas keep the gauge's own pixels.
 //   - Strings: the font's cell height is the box height; the highlight colour
 //     is not used; DT_MODIFYSTRING is removed from the format flags (the host
 //     draws from a copy). At most char_count characters are drawn.
@@ -141,7 +153,21 @@ struct SentEvent {
     uint32_t event_id;
     uint32_t value;
     std::string sender; // "trigger_key_event" or "mouse area N" (N = table index)
+    std::string gauge;  // the name of the gauge whose call or mouse area sent it
 };
+
+// The panel's lighting. By day every element is drawn as its pixels are; by
+// night every element without IMAGE_USE_BRIGHT is darkened by `dimming`
+// (each channel x (1 - dimming), rounded), and every element with it keeps
+// full brightness, so an author sees which parts of a gauge glow.
+struct Lighting {
+    bool night = false;
+    double dimming = 0.0; // 0 (not darkened) to 1 (black); used at night only
+    static constexpr double default_night_dimming = 0.7;
+};
+
+// How bitmaps drawn at another size are resampled (see resample.h).
+enum class ScaleFilter { nearest, bilinear, area };
 
 // Failure actions, the host's own meaning of the action numbers:
 enum FailureAction : uint32_t {
@@ -212,6 +238,18 @@ public:
     const std::vector<std::string>& notes() const;     // such one-time remarks
 
     uint64_t frame_count() const;
+    // Counts a frame that the caller drove itself (a panel's frame of many gauges).
+    void count_frame();
+
+    // The panel's lighting, from the next draw on.
+    void set_lighting(Lighting lighting);
+    Lighting lighting() const;
+    // The filter for bitmaps drawn at another size; area averaging by default.
+    void set_scale_filter(ScaleFilter filter);
+
+    // The size in pixels at which `gauge` is drawn from its next install on;
+    // {0, 0} (the default) is its root bitmap's own size.
+    void set_drawn_size(const GAUGEHDR* gauge, PIXPOINT size);
 
     // Faults that services met since the last look (a session step throws
     // the first of them itself); for calls made outside a GaugeSession.
@@ -254,8 +292,15 @@ public:
     void frame(uint32_t phase = 0);
     bool installed() const;
 
-    // The last drawing (the root bitmap's size).
+    // The last drawing, at the size the gauge is drawn (its root bitmap's
+    // unless the host was told another).
     const Frame& frame_buffer() const;
+    // Which pixels of the last drawing an element drew (1) or left
+    // transparent (0), in the frame buffer's layout.
+    const std::vector<uint8_t>& drawn_pixels() const;
+    // The root bitmap's size: the gauge's own pixels, as records and mouse
+    // areas see them. Zero while not installed.
+    PIXPOINT own_size() const;
 
     // Mouse, in gauge pixels (y from 0 at the top). A press outside the gauge
     // reaches nothing; a drag keeps going to the area where it started.
@@ -289,6 +334,7 @@ private:
     GAUGEHDR* gauge_;
     bool installed_ = false;
     Frame last_frame_;
+    std::vector<uint8_t> last_drawn_;
     // The left button: the pointer while it is held, and the areas chosen at
     // the press for drag and repeat (area indexes, -1 for none).
     bool left_held_ = false;

@@ -1,6 +1,8 @@
 // Host: the current host, attach, variables, failures, events, recording, notes.
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "bench/host/host_state.h"
@@ -72,7 +74,9 @@ void Host::State::record(const char* service, std::vector<uint32_t> args, bool i
 }
 
 void Host::State::send_event(uint32_t event_id, uint32_t value, std::string sender) {
-    events.push_back({frames, event_id, value, std::move(sender)});
+    // Headers passed the load's checks: the name is readable.
+    std::string gauge = active_gauge != nullptr ? std::string(active_gauge->gauge_name) : std::string();
+    events.push_back({frames, event_id, value, std::move(sender), std::move(gauge)});
     if (event_handler) event_handler(events.back());
 }
 
@@ -162,6 +166,26 @@ void Host::set_substitute_font(const std::string& face) { state_->substitute_fon
 const std::vector<std::string>& Host::notes() const { return state_->notes; }
 
 uint64_t Host::frame_count() const { return state_->frames; }
+void Host::count_frame() { ++state_->frames; }
+
+void Host::set_lighting(Lighting lighting) {
+    lighting.dimming = std::isnan(lighting.dimming) ? 0.0 : std::clamp(lighting.dimming, 0.0, 1.0);
+    state_->lighting = lighting;
+}
+Lighting Host::lighting() const { return state_->lighting; }
+void Host::set_scale_filter(ScaleFilter filter) { state_->scale_filter = filter; }
+
+void Host::set_drawn_size(const GAUGEHDR* gauge, PIXPOINT size) {
+    if (size.x == 0 && size.y == 0) {
+        state_->drawn_sizes.erase(gauge);
+        return;
+    }
+    if (size.x <= 0 || size.y <= 0 || size.x > detail::max_drawn_side || size.y > detail::max_drawn_side) {
+        throw Error("a gauge is drawn at 1 to " + std::to_string(detail::max_drawn_side) +
+                    " pixels across and down, not " + std::to_string(size.x) + " x " + std::to_string(size.y) + ".");
+    }
+    state_->drawn_sizes[gauge] = size;
+}
 
 std::vector<std::string> Host::take_faults() { return std::exchange(state_->faults, {}); }
 

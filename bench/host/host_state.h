@@ -10,6 +10,7 @@
 
 #include "bench/host/gauge_host.h"
 #include "bench/host/record_walk.h"
+#include "bench/host/resample.h"
 #include "bench/host/text_render.h"
 #include "framework/host_image.h"
 
@@ -48,6 +49,11 @@ struct ElementState {
     TextSurfacePtr surface;           // strings: GDI objects, made at the first plot
     std::string surface_face;         // the face the surface's font was made with
     PIXPOINT surface_size{};          // the box size the surface was made for
+    // Bitmaps of a tree drawn at another size: the resampled picture, made at
+    // the first plot and kept to kill.
+    std::unique_ptr<Resampled> resampled;
+    ScaleFilter resampled_filter = ScaleFilter::area;
+    bool resampled_transparent = false;
 };
 
 // The services table as the host lays it out: PANELS, then null entries, so
@@ -66,8 +72,13 @@ struct InstalledTree {
     Module* module = nullptr;
     GAUGEHDR* gauge = nullptr;
     std::vector<ElementState> elements; // drawing order, root first
+    PIXPOINT own_size{};   // the root bitmap's size: the gauge's own pixels
+    PIXPOINT drawn_size{}; // the size it is drawn at: the frame's
     Frame frame;
+    std::vector<uint8_t> drawn; // per frame pixel: 1 where an element drew
     bool busy = false; // inside update or plot: the tree must not be killed meanwhile
+
+    bool scaled() const { return own_size.x != drawn_size.x || own_size.y != drawn_size.y; }
 
     ElementState* find(const ELEMENT_HEADER* element);
     const ElementState* find(const ELEMENT_HEADER* element) const;
@@ -111,6 +122,12 @@ struct Host::State {
 
     uint64_t frames = 0;
 
+    Lighting lighting;
+    ScaleFilter scale_filter = ScaleFilter::area;
+    std::map<const GAUGEHDR*, PIXPOINT> drawn_sizes; // gauges drawn at another size
+    // The gauge whose routine, callback or mouse area runs now; events name it.
+    const GAUGEHDR* active_gauge = nullptr;
+
     std::map<const ELEMENT_HEADER*, std::unique_ptr<detail::InstalledTree>> trees;
     std::map<const GAUGEHDR*, detail::MouseAreas> mouse;
 
@@ -143,6 +160,10 @@ int32_t slider_pixels(double value, double scale);
 bool icon_value_shows(double value);
 // element_plot.cpp
 void plot_tree(Host::State& state, InstalledTree& tree);
+// The brightness kept, in 256ths, for an element with these image flags.
+uint32_t kept_brightness(const Lighting& lighting, uint32_t image_flags);
+// A pixel 0x00RRGGBB with each channel x kept / 256, rounded.
+uint32_t lit(uint32_t pixel, uint32_t kept);
 // mouse_areas.cpp
 void install_mouse(Host::State& state, MOUSERECT* table, GAUGEHDR* gauge, const PIXPOINT* size);
 void register_mouse(Host::State& state, MOUSERECT* table, GAUGEHDR* gauge, bool on);

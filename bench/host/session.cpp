@@ -19,6 +19,21 @@ const detail::ElementState& element_state(Host& host, const GAUGEHDR* gauge, con
     return *state;
 }
 
+// Names the gauge whose code runs, for the events it sends, while it lives.
+class ActiveGauge {
+public:
+    ActiveGauge(Host::State& state, const GAUGEHDR* gauge) : state_(state), previous_(state.active_gauge) {
+        state.active_gauge = gauge;
+    }
+    ~ActiveGauge() { state_.active_gauge = previous_; }
+    ActiveGauge(const ActiveGauge&) = delete;
+    ActiveGauge& operator=(const ActiveGauge&) = delete;
+
+private:
+    Host::State& state_;
+    const GAUGEHDR* previous_;
+};
+
 } // namespace
 
 GaugeSession::GaugeSession(Host& host, Module& module, GAUGEHDR* gauge) : host_(host), module_(module), gauge_(gauge) {
@@ -52,6 +67,7 @@ void GaugeSession::throw_pending_fault() {
 template <class Call>
 void GaugeSession::call_into_module(const char* name, std::vector<uint32_t> args, Call call) {
     host_.state().record(name, std::move(args), true);
+    ActiveGauge active(host_.state(), gauge_);
     call();
     throw_pending_fault();
 }
@@ -83,7 +99,7 @@ void GaugeSession::install() {
     installed_ = true;
     if (is_700()) {
         // A 700 gauge's mouse areas are the host's to build, from header word 21.
-        const PIXPOINT size{tree->frame.width, tree->frame.height};
+        const PIXPOINT size = tree->own_size;
         detail::install_mouse(state, gauge_->mouse_rect, gauge_, &size);
         detail::register_mouse(state, gauge_->mouse_rect, gauge_, true);
     }
@@ -107,7 +123,10 @@ void GaugeSession::generate(uint32_t phase) {
 
 void GaugeSession::draw() {
     call_into_module("draw_routine", {}, [&] { gauge_->draw_routine(); });
-    if (const detail::InstalledTree* tree = host_.state().tree(root())) last_frame_ = tree->frame;
+    if (const detail::InstalledTree* tree = host_.state().tree(root())) {
+        last_frame_ = tree->frame;
+        last_drawn_ = tree->drawn;
+    }
 }
 
 void GaugeSession::kill() {
@@ -145,10 +164,16 @@ void GaugeSession::frame(uint32_t phase) {
     update();
     generate(phase);
     draw();
-    ++host_.state().frames;
+    host_.count_frame();
 }
 
 const Frame& GaugeSession::frame_buffer() const { return last_frame_; }
+const std::vector<uint8_t>& GaugeSession::drawn_pixels() const { return last_drawn_; }
+
+PIXPOINT GaugeSession::own_size() const {
+    const detail::InstalledTree* tree = host_.state().tree(root());
+    return tree != nullptr ? tree->own_size : PIXPOINT{0, 0};
+}
 
 // --- mouse
 
@@ -164,7 +189,8 @@ void GaugeSession::press(int x, int y) {
     const detail::InstalledTree* tree = state.tree(root());
     const detail::MouseAreas* areas = detail::live_mouse(state, gauge_);
     if (tree == nullptr || areas == nullptr) return;
-    if (x < 0 || y < 0 || x >= tree->frame.width || y >= tree->frame.height) return;
+    if (x < 0 || y < 0 || x >= tree->own_size.x || y >= tree->own_size.y) return;
+    ActiveGauge active(state, gauge_);
     left_held_ = true;
     pointer_ = {x, y};
     drag_area_ = detail::area_for(*areas, pointer_, MOUSE_LEFTDRAG);
@@ -180,6 +206,7 @@ void GaugeSession::drag_to(int x, int y) {
     Host::State& state = host_.state();
     const detail::MouseAreas* areas = detail::live_mouse(state, gauge_);
     if (areas == nullptr || drag_area_ < 0 || static_cast<size_t>(drag_area_) >= areas->areas.size()) return;
+    ActiveGauge active(state, gauge_);
     detail::dispatch(state, *areas, drag_area_, pointer_, MOUSE_LEFTDRAG);
     throw_pending_fault();
 }
@@ -189,6 +216,7 @@ void GaugeSession::repeat() {
     Host::State& state = host_.state();
     const detail::MouseAreas* areas = detail::live_mouse(state, gauge_);
     if (areas == nullptr || repeat_area_ < 0 || static_cast<size_t>(repeat_area_) >= areas->areas.size()) return;
+    ActiveGauge active(state, gauge_);
     detail::dispatch(state, *areas, repeat_area_, pointer_, MOUSE_DOWN_REPEAT);
     throw_pending_fault();
 }

@@ -1,0 +1,156 @@
+#include "bench/panels/panel_file.h"
+
+#include <charconv>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+#include "bench/host/panel_host.h"
+
+namespace bench::panels {
+namespace {
+
+struct LineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The words of a line up to its comment. A line whose first word begins with
+// `#` is all comment; elsewhere a `#` standing alone as a word starts one (so
+// that colours keep theirs). A word in double quotes may hold blanks.
+std::vector<std::string> words_of(std::string_view line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (true) {
+        while (i < line.size() && is_blank(line[i])) ++i;
+        if (i == line.size()) break;
+        const bool lone_hash = line[i] == '#' && (i + 1 == line.size() || is_blank(line[i + 1]));
+        if (lone_hash || (words.empty() && line[i] == '#')) break;
+        if (line[i] == '"') {
+            const size_t close = line.find('"', i + 1);
+            if (close == std::string_view::npos) throw LineError("a quoted name is not closed: add the closing \"");
+            words.emplace_back(line.substr(i + 1, close - i - 1));
+            i = close + 1;
+            if (i < line.size() && !is_blank(line[i])) throw LineError("a closing \" must be followed by a blank");
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && !is_blank(line[end])) ++end;
+        words.emplace_back(line.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+int32_t whole_number(const std::string& word, const char* what, int32_t min, int32_t max) {
+    int32_t value = 0;
+    const char* end = word.data() + word.size();
+    auto [at, failure] = std::from_chars(word.data(), end, value);
+    if (failure != std::errc() || at != end || value < min || value > max) {
+        throw LineError(std::string(what) + " is a whole number from " + std::to_string(min) + " to " +
+                        std::to_string(max) + ", not `" + word + "`");
+    }
+    return value;
+}
+
+std::optional<uint32_t> colour(const std::string& word) {
+    if (word.size() != 7 || word[0] != '#') return std::nullopt;
+    uint32_t value = 0;
+    auto [at, failure] = std::from_chars(word.data() + 1, word.data() + 7, value, 16);
+    if (failure != std::errc() || at != word.data() + 7) return std::nullopt;
+    return value;
+}
+
+constexpr const char* panel_form = "`panel WIDTH HEIGHT`";
+constexpr const char* background_form = "`background #RRGGBB` or `background PICTURE.png`";
+constexpr const char* gauge_form = "`gauge MODULE NAME at X Y [width W] [height H]`";
+
+void read_panel(const std::vector<std::string>& words, PanelDescription& panel) {
+    if (words.size() != 3) throw LineError(std::string("expected ") + panel_form + ", the panel's size in pixels");
+    panel.width = whole_number(words[1], "WIDTH", 1, bench::max_panel_side);
+    panel.height = whole_number(words[2], "HEIGHT", 1, bench::max_panel_side);
+}
+
+void read_background(const std::vector<std::string>& words, PanelDescription& panel, int line) {
+    if (words.size() != 2) throw LineError(std::string("expected ") + background_form);
+    if (std::optional<uint32_t> rgb = colour(words[1])) {
+        panel.background_colour = *rgb;
+    } else if (words[1].starts_with("#")) {
+        throw LineError("a background colour is written #RRGGBB in hexadecimal, such as #1E2226, not `" + words[1] + "`");
+    } else {
+        panel.background_picture = words[1];
+    }
+    panel.background_line = line;
+}
+
+GaugeLine read_gauge(const std::vector<std::string>& words, int line) {
+    const std::string expected = std::string("expected ") + gauge_form;
+    if (words.size() < 6) {
+        static const char* const parts[] = {"", "MODULE", "NAME", "at", "X", "Y"};
+        throw LineError(expected + ": " + parts[words.size()] + " is missing");
+    }
+    if (words[3] != "at") throw LineError(expected + ": `at` comes after the gauge's name, not `" + words[3] + "`");
+    GaugeLine gauge;
+    gauge.line = line;
+    gauge.module = words[1];
+    gauge.gauge = words[2];
+    gauge.x = whole_number(words[4], "X", -max_panel_coordinate, max_panel_coordinate);
+    gauge.y = whole_number(words[5], "Y", -max_panel_coordinate, max_panel_coordinate);
+    for (size_t i = 6; i < words.size(); i += 2) {
+        const std::string& key = words[i];
+        if (key != "width" && key != "height") {
+            throw LineError(expected + ": after the position come `width W` or `height H`, not `" + key + "`");
+        }
+        if (i + 1 == words.size()) throw LineError(expected + ": `" + key + "` needs its size in pixels");
+        int32_t& size = key == "width" ? gauge.width : gauge.height;
+        if (size != 0) throw LineError("`" + key + "` is given twice");
+        size = whole_number(words[i + 1], key == "width" ? "W" : "H", 1, bench::max_panel_side);
+    }
+    return gauge;
+}
+
+} // namespace
+
+PanelParse parse_panel(const std::string& text) {
+    PanelParse result;
+    PanelDescription& panel = result.panel;
+    std::istringstream lines(text);
+    std::string line_text;
+    int line = 0, panel_line = 0;
+    while (std::getline(lines, line_text)) {
+        ++line;
+        try {
+            const std::vector<std::string> words = words_of(line_text);
+            if (words.empty()) continue;
+            const std::string& keyword = words[0];
+            if (keyword == "panel") {
+                if (panel_line != 0) {
+                    throw LineError("the panel's size is already given on line " + std::to_string(panel_line));
+                }
+                panel_line = line;
+                read_panel(words, panel);
+            } else if (keyword == "background") {
+                if (panel.background_line != 0) {
+                    throw LineError("the background is already given on line " + std::to_string(panel.background_line));
+                }
+                read_background(words, panel, line);
+            } else if (keyword == "gauge") {
+                panel.gauges.push_back(read_gauge(words, line));
+            } else {
+                throw LineError(std::string("expected ") + panel_form + ", " + background_form + " or " + gauge_form +
+                                ", not `" + keyword + "`");
+            }
+        } catch (const LineError& error) {
+            result.errors.push_back({line, error.what()});
+        }
+    }
+    if (panel_line == 0) {
+        result.errors.push_back({std::max(line, 1), std::string("the panel's size is missing: add ") + panel_form});
+    } else if (panel.gauges.empty() && result.errors.empty()) {
+        result.errors.push_back({line, std::string("the panel holds no gauge: add a line ") + gauge_form});
+    }
+    return result;
+}
+
+} // namespace bench::panels

@@ -1,0 +1,53 @@
+// A panel file made into a panel of the host: every module it names loaded
+// once however many of its gauges it places, attached to the host, and every
+// gauge placed in the file's order. Nothing is loaded when a line is bad.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/host/panel_host.h"
+#include "bench/panels/panel_file.h"
+
+namespace bench::panels {
+
+// Reads a PNG picture; empty with `error` set when it cannot.
+using PictureReader = std::function<std::optional<Frame>(const std::string& path, std::string& error)>;
+
+struct LoadedPanel {
+    std::string path;                             // the panel file as given
+    std::vector<std::unique_ptr<Module>> modules; // in the order the file first names them
+    std::unique_ptr<Panel> panel;                 // destroyed first: it kills its gauges
+    std::vector<int> lines;                       // the file line of each placed gauge
+
+    LoadedPanel() = default;
+    LoadedPanel(LoadedPanel&&) = default;
+    LoadedPanel& operator=(LoadedPanel&&) = default;
+    ~LoadedPanel() { panel.reset(); }
+};
+
+// Whether `path` names a panel file rather than a module (its extension is
+// .panel).
+bool is_panel_file(const std::string& path);
+
+// Loads the panel file at `path` into `host`. On failure returns nothing and
+// `errors` holds every fault, each "FILE:LINE: sentence" (a bad line says
+// what was expected; a module that is no gauge module, a gauge name the
+// module does not hold, a gauge placed twice or entirely outside the panel
+// says so), and nothing stays loaded.
+std::optional<LoadedPanel> load_panel(Host& host, const std::string& path, const PictureReader& read_picture,
+                                      std::vector<std::string>& errors);
+
+// The same for a description already parsed; module and picture paths are
+// relative to `folder`. `file` names the panel in messages.
+std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& description, const std::string& file,
+                                      const std::string& folder, const PictureReader& read_picture,
+                                      std::vector<std::string>& errors);
+
+// "FILE:LINE: message".
+std::string at_line(const std::string& file, int line, const std::string& message);
+
+} // namespace bench::panels
