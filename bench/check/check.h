@@ -15,18 +15,19 @@
 #include <string>
 #include <vector>
 
-// The command. `argv[0]` is the command word ("check") and is skipped; the
-// rest are its arguments:
-//     check [--json] [--only NAME] MODULE.gau
-//     check --list
-// From `gaugebench check ...`, call run_check(argc - 1, argv + 1).
-// Prints to standard output (usage errors and unreadable files to standard
-// error). Returns 0 when the module passes, 1 when it has errors (or, with
-// --only, when the check could not see all of the records), 2 for a usage
-// error or a file that cannot be read at all.
-int run_check(int argc, char** argv);
+#include "bench/tool/command.h"
 
 namespace bench::check {
+
+// The command, with the words after "check":
+//     check [--json] [--only NAME] MODULE.gau
+//     check --list
+// Prints the report to `out` (usage errors and unreadable files to `err`).
+// Returns 0 when the module passes, 1 when it has errors (or, with --only,
+// when the check could not see all of the records), 2 for a usage error or a
+// file that cannot be read at all.
+extern const tool::CommandForm check_form;
+int run_check(const tool::Arguments& args, std::ostream& out, std::ostream& err);
 
 enum class Severity { error, warning };
 
@@ -99,8 +100,5 @@ std::string format_text(const Report& report);
 std::string format_json(const Report& report);
 // `--list`: every check and its sentence, one per line.
 std::string format_list();
-
-// run_check with its output streams given, for tests.
-int run_check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace bench::check

@@ -1,19 +1,24 @@
 // Running the checks and reporting: the text and JSON reports, the check
 // list, and the command line.
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <sstream>
 
 #include "bench/check/check.h"
 #include "bench/check/checks.h"
 #include "bench/check/module_image.h"
 #include "bench/check/records.h"
+#include "bench/tool/command.h"
+#include "bench/tool/error.h"
+#include "bench/tool/exit_codes.h"
+#include "bench/tool/text.h"
 
 namespace bench::check {
 namespace {
 
-constexpr int exit_usage = 2;
+using tool::counted;
+using tool::json_string;
+using tool::with_full_stop;
 
 const char* severity_name(Severity severity) { return severity == Severity::error ? "error" : "warning"; }
 
@@ -28,13 +33,15 @@ const char* status_name(Status status) {
     return "?";
 }
 
-std::string counted(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
-
 const CheckDefinition* definition_named(const std::string& name) {
     for (const CheckDefinition& check : check_definitions()) {
         if (name == check.name) return &check;
     }
     return nullptr;
+}
+
+std::string no_check_named(const std::string& name) {
+    return "There is no check named '" + name + "'; `gaugebench check --list` lists them.";
 }
 
 Status status_of(const std::vector<Finding>& findings, size_t first) {
@@ -44,82 +51,6 @@ Status status_of(const std::vector<Finding>& findings, size_t first) {
         status = Status::warn;
     }
     return status;
-}
-
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c >= 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-std::string with_full_stop(const std::string& sentence) {
-    if (!sentence.empty() && sentence.back() == '.') return sentence;
-    return sentence + ".";
-}
-
-const char* usage_text() {
-    return "usage: gaugebench check [--json] [--only NAME] MODULE.gau\n"
-           "       gaugebench check --list\n"
-           "Validates a gauge module's records without running any of its code.\n"
-           "  --json       print a machine-readable report instead of text\n"
-           "  --only NAME  run the one check NAME (see --list)\n"
-           "  --list       list every check with what it verifies\n"
-           "Exit status: 0 the module passes, 1 it has errors, 2 usage error or unreadable file.\n";
-}
-
-struct Options {
-    bool help = false;
-    bool json = false;
-    bool list = false;
-    std::string only;
-    std::string module;
-};
-
-// Parses the arguments after the command word; returns an error sentence.
-std::string parse_options(const std::vector<std::string>& args, Options& options) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--list") {
-            options.list = true;
-        } else if (arg == "--only" || arg.starts_with("--only=")) {
-            if (arg == "--only") {
-                if (i + 1 >= args.size()) return "--only needs the name of a check.";
-                options.only = args[++i];
-            } else {
-                options.only = arg.substr(std::string("--only=").size());
-            }
-            if (definition_named(options.only) == nullptr) {
-                return "There is no check named '" + options.only + "'; `gaugebench check --list` lists them.";
-            }
-        } else if (arg.starts_with("-") && arg != "-") {
-            return "Unknown option '" + arg + "'.";
-        } else if (!options.module.empty()) {
-            return "Give one module; '" + arg + "' is a second one.";
-        } else {
-            options.module = arg;
-        }
-    }
-    if (!options.help && !options.list && options.module.empty()) return "Name the module to check.";
-    return {};
 }
 
 std::vector<GaugeSummary> summaries(const Model& model) {
@@ -193,7 +124,7 @@ int Report::exit_code() const { return verdict() == "passes" ? 0 : 1; }
 
 std::optional<Report> check_module(const std::string& path, const std::string& only, std::string& error) {
     if (!only.empty() && definition_named(only) == nullptr) {
-        error = "There is no check named '" + only + "'; `gaugebench check --list` lists them.";
+        error = no_check_named(only);
         return std::nullopt;
     }
     auto image = ModuleImage::map(path, error);
@@ -287,35 +218,41 @@ std::string format_list() {
     return out.str();
 }
 
-int run_check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Options options;
-    if (std::string problem = parse_options(args, options); !problem.empty()) {
-        err << "gaugebench check: " << problem << "\n" << usage_text();
-        return exit_usage;
-    }
-    if (options.help) {
-        out << usage_text();
-        return 0;
-    }
-    if (options.list) {
-        out << format_list();
-        return 0;
-    }
-    std::string error;
-    const auto report = check_module(options.module, options.only, error);
-    if (!report) {
-        if (options.json) out << "{\"module\":" << json_string(options.module) << ",\"verdict\":\"unreadable\",\"error\":" << json_string(error) << "}\n";
-        err << error << "\n";
-        return exit_usage;
-    }
-    out << (options.json ? format_json(*report) : format_text(*report));
-    return report->exit_code();
+const tool::CommandForm check_form = {
+    .name = "check",
+    .synopses = {"[--json] [--only NAME] MODULE.gau", "--list"},
+    .summary = "Validates a gauge module's records without running any of its code.",
+    .options = {{"--json", nullptr, "print a machine-readable report instead of text"},
+                {"--only", "NAME", "run the one check NAME (see --list)"},
+                {"--list", nullptr, "list every check with what it verifies"}},
+    .min_arguments = 0,
+    .max_arguments = 1,
+    .arguments_rule = "check takes one module file",
+    .exit_status = "0 the module passes, 1 it has errors, 2 a usage error or a file that cannot be read.",
+};
+
+int run_check(const tool::Arguments& args, std::ostream& out, std::ostream& err) {
+    return tool::run_subcommand(check_form, args, out, err, [&](const tool::CommandLine& line) {
+        if (line.has("--list")) {
+            out << format_list();
+            return tool::exit_passed;
+        }
+        if (line.positional.empty()) throw tool::UsageError(std::string(check_form.arguments_rule) + ".");
+        const std::string only = line.value("--only");
+        if (line.has("--only") && definition_named(only) == nullptr) throw tool::UsageError(no_check_named(only));
+        const std::string& module = line.positional[0];
+        std::string error;
+        const auto report = check_module(module, only, error);
+        if (!report) {
+            if (line.has("--json")) {
+                out << "{\"module\":" << tool::json_string(module) << ",\"verdict\":\"unreadable\",\"error\":"
+                    << tool::json_string(error) << "}\n";
+            }
+            throw Error(error);
+        }
+        out << (line.has("--json") ? format_json(*report) : format_text(*report));
+        return report->exit_code();
+    });
 }
 
 } // namespace bench::check
-
-int run_check(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return bench::check::run_check(args, std::cout, std::cerr);
-}

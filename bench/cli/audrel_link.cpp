@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "bench/tool/error.h"
+
 namespace gaugebench {
 
 namespace {
@@ -15,32 +17,29 @@ constexpr WORD ordinal_write_mix = 107;
 constexpr WORD ordinal_mixed_frames = 108;
 
 template <class Function>
-bool look_up(HMODULE library, WORD ordinal, Function& function, std::string& error) {
+void look_up(HMODULE library, WORD ordinal, Function& function) {
     FARPROC found = GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
     if (!found) {
-        error = "Audrel.dll is loaded but has no control operation at ordinal " + std::to_string(ordinal) +
-                "; the bench records no sound calls and mixes no sound";
-        return false;
+        throw bench::Error("Audrel.dll is loaded but has no control operation at ordinal " + std::to_string(ordinal) +
+                           "; the bench records no sound calls and mixes no sound");
     }
     function = reinterpret_cast<Function>(reinterpret_cast<void*>(found));
-    return true;
 }
 
 uint64_t clock_ms(uint64_t frames) { return frames * 1000 / host_frames_per_second; }
 
 } // namespace
 
-std::optional<AudrelLink> AudrelLink::find(std::string& error) {
+std::optional<AudrelLink> AudrelLink::find() {
     HMODULE library = GetModuleHandleA("Audrel.dll");
     if (!library) return std::nullopt;
     AudrelLink link;
-    bool complete = look_up(library, ordinal_set_recording, link.set_recording_, error) &&
-                    look_up(library, ordinal_recorded_call_count, link.call_count_, error) &&
-                    look_up(library, ordinal_recorded_call_text, link.call_text_, error) &&
-                    look_up(library, ordinal_advance_ms, link.advance_ms_, error) &&
-                    look_up(library, ordinal_write_mix, link.write_mix_, error) &&
-                    look_up(library, ordinal_mixed_frames, link.mixed_frames_, error);
-    if (!complete) return std::nullopt;
+    look_up(library, ordinal_set_recording, link.set_recording_);
+    look_up(library, ordinal_recorded_call_count, link.call_count_);
+    look_up(library, ordinal_recorded_call_text, link.call_text_);
+    look_up(library, ordinal_advance_ms, link.advance_ms_);
+    look_up(library, ordinal_write_mix, link.write_mix_);
+    look_up(library, ordinal_mixed_frames, link.mixed_frames_);
     return link;
 }
 

@@ -16,10 +16,10 @@ constexpr uint32_t host_frames_per_second = 18;
 
 class AudrelLink {
 public:
-    // Audrel's control interface when Audrel.dll is loaded in this process.
-    // Empty when it is not; empty with `error` set when it is loaded but
-    // lacks a control operation.
-    static std::optional<AudrelLink> find(std::string& error);
+    // Audrel's control interface when Audrel.dll is loaded in this process;
+    // empty when it is not. Throws bench::Error when it is loaded but lacks
+    // a control operation.
+    static std::optional<AudrelLink> find();
 
     void start_recording() const;
     // Moves the mix clock on by `frames` host frames. The clock keeps whole

@@ -2,75 +2,64 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <ostream>
 #include <sstream>
 
 #include "bench/cli/audrel_link.h"
-#include "bench/cli/command_line.h"
 #include "bench/cli/element_listing.h"
-#include "bench/cli/gauge_loading.h"
 #include "bench/cli/image.h"
 #include "bench/cli/outputs.h"
 #include "bench/cli/runner.h"
 #include "bench/cli/scenario.h"
-#include "bench/cli/values.h"
 #include "bench/host/crash_guard.h"
+#include "bench/tool/exit_codes.h"
+#include "bench/tool/gauge_loading.h"
+#include "bench/tool/values.h"
 
 namespace gaugebench {
 
+using namespace bench::tool;
 namespace fs = std::filesystem;
 
 namespace {
-
-int unusable(const std::string& message) {
-    std::cerr << "gaugebench: " << message << "\n";
-    return exit_unusable;
-}
-
-void print_notes(const bench::Host& host) {
-    for (const std::string& note : host.notes()) std::cerr << "note: " << note << "\n";
-}
-
-// Reads every --set ID=VALUE into the host's variables.
-bool apply_sets(bench::Host& host, const std::vector<std::string>& sets, std::string& error) {
-    for (const std::string& set : sets) {
-        size_t equals = set.find('=');
-        auto id = parse_id(set.substr(0, equals));
-        auto value = equals == std::string::npos ? std::nullopt : parse_value(set.substr(equals + 1));
-        if (!id || !value) {
-            error = "--set takes ID=VALUE, such as 123=1 or 325=8191.5, not '" + set + "'";
-            return false;
-        }
-        host.set_var(*id, *value);
-    }
-    return true;
-}
-
-bool read_text_file(const std::string& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// show
 
 // Keeps the largest picture (the autopilot panel enlarged) well inside a
 // 32-bit process.
 constexpr int32_t max_show_scale = 16;
 
-const std::vector<OptionForm> show_options = {{"--gauge", true}, {"--set", true}, {"--scale", true}, {"-o", true}};
+void print_notes(const bench::Host& host, std::ostream& err) {
+    for (const std::string& note : host.notes()) err << "note: " << note << "\n";
+}
 
-int show_gauge(const CommandLine& line, int scale) {
-    std::string error;
-    LoadedGauge loaded = load_gauge(line.positional[0], line.value("--gauge"), error);
-    if (!loaded.module) return unusable(error);
+// Reads every --set ID=VALUE into the host's variables.
+void apply_sets(bench::Host& host, const std::vector<std::string>& sets) {
+    for (const std::string& set : sets) {
+        size_t equals = set.find('=');
+        auto id = parse_id(set.substr(0, equals));
+        auto value = equals == std::string::npos ? std::nullopt : parse_value(set.substr(equals + 1));
+        if (!id || !value) throw UsageError("--set takes ID=VALUE, such as 123=1 or 325=8191.5, not '" + set + "'.");
+        host.set_var(*id, *value);
+    }
+}
+
+std::string read_text_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw bench::Error("cannot read the scenario " + path + ".");
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// ---------------------------------------------------------------------------
+// show
+
+int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    if (!line.has("-o")) throw UsageError("show needs -o FILE.png, the picture to write.");
+    const int32_t scale = whole_number_option(line, "--scale", 1, 1, max_show_scale);
+    LoadedGauge loaded = load_gauge(line.positional[0], line.value("--gauge"));
     bench::Host host;
     host.attach(*loaded.module);
-    if (!apply_sets(host, line.values("--set"), error)) return unusable(error);
+    apply_sets(host, line.values("--set"));
     bench::GaugeSession session(host, *loaded.module, loaded.gauge);
     bench::CrashGuard guard(
         *loaded.module, [] { return std::string("the one frame of show"); },
@@ -78,32 +67,27 @@ int show_gauge(const CommandLine& line, int scale) {
     session.start();
     session.frame();
     Image picture = scaled(session.frame_buffer(), scale);
-    print_notes(host);
+    print_notes(host, err);
     std::string output = line.value("-o");
-    if (!write_png(output, picture, error)) return unusable(error);
-    std::cout << "wrote " << output << " (" << loaded.gauge_name << ", " << picture.width << " x " << picture.height
-              << ", scale " << scale << ")\n";
+    write_png(output, picture);
+    out << "wrote " << output << " (" << loaded.gauge_name << ", " << picture.width << " x " << picture.height
+        << ", scale " << scale << ")\n";
     return exit_passed;
 }
 
 // ---------------------------------------------------------------------------
 // run
 
-const std::vector<OptionForm> run_options = {{"--gauge", true},       {"--out", true},
-                                             {"--references", true},  {"--record-references", false},
-                                             {"--list-elements", false}};
-
-int list_elements(const CommandLine& line) {
-    std::string error;
-    LoadedGauge loaded = load_gauge(line.positional[0], line.value("--gauge"), error);
-    if (!loaded.module) return unusable(error);
+int list_elements(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    if (line.positional.size() != 1) throw UsageError("run --list-elements takes one module file.");
+    LoadedGauge loaded = load_gauge(line.positional[0], line.value("--gauge"));
     bench::Host host;
     host.attach(*loaded.module);
     bench::GaugeSession session(host, *loaded.module, loaded.gauge);
     session.start();
     session.frame();
-    std::cout << loaded.gauge_name << ": elements in drawing order, after one frame\n" << element_listing(session);
-    print_notes(host);
+    out << loaded.gauge_name << ": elements in drawing order, after one frame\n" << element_listing(session);
+    print_notes(host, err);
     return exit_passed;
 }
 
@@ -131,25 +115,26 @@ RunPaths run_paths(const CommandLine& line) {
     return paths;
 }
 
-void print_failures(const RunPaths& paths, const RunResult& result) {
+void print_failures(const RunPaths& paths, const RunResult& result, std::ostream& out) {
     for (const ExpectationResult& expectation : result.expectations) {
         if (!expectation.passed) {
-            std::cout << located(paths.scenario, expectation.line, "failed: " + expectation.text + ": " + expectation.detail)
-                      << "\n";
+            out << located(paths.scenario, expectation.line, "failed: " + expectation.text + ": " + expectation.detail)
+                << "\n";
         }
     }
 }
 
-void print_summary(const RunPaths& paths, const RunResult& result, const OutputFolder& out) {
+void print_summary(const RunPaths& paths, const RunResult& result, const OutputFolder& folder, std::ostream& out,
+                   std::ostream& err) {
     size_t total = result.expectations.size();
     size_t passed = total - static_cast<size_t>(result.failed_count());
-    std::cout << paths.scenario << ": " << passed << " of " << total << " expectations passed (frames: " << result.frames
-              << ", events: " << result.events.size() << ", snapshots: " << result.snapshots.size() << ")\n";
-    for (const std::string& recorded : result.recorded_references) std::cout << "recorded reference " << recorded << "\n";
-    std::cout << "outputs in " << out.folder().generic_string() << "/:";
-    for (const std::string& name : out.written()) std::cout << " " << name;
-    std::cout << "\n";
-    for (const std::string& error : out.errors()) std::cerr << "gaugebench: " << error << "\n";
+    out << paths.scenario << ": " << passed << " of " << total << " expectations passed (frames: " << result.frames
+        << ", events: " << result.events.size() << ", snapshots: " << result.snapshots.size() << ")\n";
+    for (const std::string& recorded : result.recorded_references) out << "recorded reference " << recorded << "\n";
+    out << "outputs in " << folder.folder().generic_string() << "/:";
+    for (const std::string& name : folder.written()) out << " " << name;
+    out << "\n";
+    for (const std::string& error : folder.errors()) err << "gaugebench run: " << error << "\n";
 }
 
 void write_outputs(OutputFolder& out, const RunDescription& description, const RunResult& result,
@@ -170,21 +155,30 @@ void write_outputs(OutputFolder& out, const RunDescription& description, const R
     out.write_result(description, result);
 }
 
-int run_scenario(const CommandLine& line) {
-    RunPaths paths = run_paths(line);
-    std::string text, error;
-    if (!read_text_file(paths.scenario, text)) return unusable("cannot read the scenario " + paths.scenario);
-    ParseResult parsed = parse_scenario(text);
-    for (const ParseError& bad : parsed.errors) std::cerr << located(paths.scenario, bad.line, bad.message) << "\n";
-    if (!parsed.errors.empty()) {
-        return unusable(std::to_string(parsed.errors.size()) + " bad line(s) in " + paths.scenario + "; nothing was run");
+// The sound library's hold, when the module brought Audrel.dll in; a library
+// that lacks its control operations is said once and left alone.
+std::optional<AudrelLink> audrel_link(std::ostream& err) {
+    try {
+        return AudrelLink::find();
+    } catch (const bench::Error& incomplete) {
+        err << "note: " << incomplete.what() << "\n";
+        return std::nullopt;
     }
-    LoadedGauge loaded = load_gauge(paths.module, line.value("--gauge"), error);
-    if (!loaded.module) return unusable(error);
+}
+
+int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    if (line.positional.size() != 2) throw UsageError("run takes a module file and a scenario file.");
+    RunPaths paths = run_paths(line);
+    ParseResult parsed = parse_scenario(read_text_file(paths.scenario));
+    for (const ParseError& bad : parsed.errors) err << located(paths.scenario, bad.line, bad.message) << "\n";
+    if (!parsed.errors.empty()) {
+        throw bench::Error(std::to_string(parsed.errors.size()) + " bad line(s) in " + paths.scenario +
+                           "; nothing was run.");
+    }
+    LoadedGauge loaded = load_gauge(paths.module, line.value("--gauge"));
     bench::Host host;
     host.attach(*loaded.module);
-    std::optional<AudrelLink> audrel = AudrelLink::find(error);
-    if (!error.empty()) std::cerr << "note: " << error << "\n";
+    std::optional<AudrelLink> audrel = audrel_link(err);
     if (audrel) audrel->start_recording();
     bench::GaugeSession session(host, *loaded.module, loaded.gauge);
     ReferenceFolder references(paths.references, line.has("--record-references"));
@@ -200,57 +194,58 @@ int run_scenario(const CommandLine& line) {
         },
         [] { return std::string("the run stopped there; no outputs were written"); });
     RunResult result = runner.run(parsed.scenario);
-    print_notes(host);
-    OutputFolder out(paths.out);
-    write_outputs(out, {paths.scenario, paths.module, loaded.gauge_name}, result, audrel);
-    print_failures(paths, result);
-    print_summary(paths, result, out);
-    if (!out.errors().empty()) return exit_unusable;
+    print_notes(host, err);
+    OutputFolder folder(paths.out);
+    write_outputs(folder, {paths.scenario, paths.module, loaded.gauge_name}, result, audrel);
+    print_failures(paths, result, out);
+    print_summary(paths, result, folder, out, err);
+    if (!folder.errors().empty()) return exit_unusable;
     return result.passed() ? exit_passed : exit_failed;
 }
 
 } // namespace
 
-std::string usage() {
-    return "usage:\n"
-           "  gaugebench check MODULE.gau ...\n"
-           "      validate a module's records before anything runs\n"
-           "  gaugebench show MODULE.gau [--gauge NAME] [--set ID=VALUE]... [--scale N] -o FILE.png\n"
-           "      draw one frame, after one update, as a PNG picture\n"
-           "  gaugebench run MODULE.gau SCENARIO [--gauge NAME] [--out DIR] [--references DIR] [--record-references]\n"
-           "      run a scenario (see bench/SCENARIOS.md); outputs go to DIR (default <scenario>.out/ beside it)\n"
-           "  gaugebench run MODULE.gau --list-elements [--gauge NAME]\n"
-           "      list the gauge's elements by drawing-order index, as `expect text` numbers them\n"
-           "  gaugebench stress MODULE.gau [--frames N] [--seed S] [--gauge NAME]\n"
-           "      hostile variables, mouse actions, failures and kill/install cycles, checked after every call\n"
-           "  gaugebench perf [--runs N] MODULE.gau ... | --all DIR\n"
-           "      the module's own cost per routine beside a baseline, heap calls during frames, host frames/s\n";
+const CommandForm show_form = {
+    .name = "show",
+    .synopses = {"MODULE.gau [--gauge NAME] [--set ID=VALUE]... [--scale N] -o FILE.png"},
+    .summary = "Draws one frame of the gauge, after one update, as a PNG picture.",
+    .options = {{"--gauge", "NAME", "the gauge of the module to draw (default: its first)"},
+                {"--set", "ID=VALUE", "give host variable ID the value VALUE first (repeatable; 123=1, 0x10=nan)"},
+                {"--scale", "N", "enlarge the picture N times, 1 to 16 (default 1)"},
+                {"-o", "FILE.png", "the picture to write"}},
+    .min_arguments = 1,
+    .max_arguments = 1,
+    .arguments_rule = "show takes one module file",
+    .exit_status = "0 the picture was written, 2 a usage error, a file that is no gauge module or an unwritable "
+                   "picture, 3 the module crashed or trapped.",
+};
+
+const CommandForm run_form = {
+    .name = "run",
+    .synopses = {"MODULE.gau SCENARIO [--gauge NAME] [--out DIR] [--references DIR] [--record-references]",
+                 "MODULE.gau --list-elements [--gauge NAME]"},
+    .summary = "Runs a scenario (bench/SCENARIOS.md) against the gauge and writes its pictures, filmstrip, event "
+               "log and result.json; --list-elements lists the elements by drawing-order index instead.",
+    .options = {{"--gauge", "NAME", "the gauge of the module to run (default: its first)"},
+                {"--out", "DIR", "where the outputs go (default: <scenario>.out beside the scenario)"},
+                {"--references", "DIR", "the reference pictures (default: references/ beside the scenario's folder)"},
+                {"--record-references", nullptr, "store a snapshot that has no reference yet as its reference"},
+                {"--list-elements", nullptr, "list the gauge's elements, as `expect text` numbers them, and stop"}},
+    .min_arguments = 1,
+    .max_arguments = 2,
+    .arguments_rule = "run takes a module file and a scenario file",
+    .exit_status = "0 every expectation passed, 1 one failed, 2 a usage error, a bad scenario line, a file that is "
+                   "no gauge module or an unwritable output, 3 the module crashed or trapped.",
+};
+
+int show_command(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return run_subcommand(show_form, args, out, err, [&](const CommandLine& line) { return show_gauge(line, out, err); });
 }
 
-int show_command(const std::vector<std::string>& args) {
-    std::string error;
-    std::optional<CommandLine> line = parse_command_line(args, show_options, error);
-    if (!line) return unusable(error + "\n" + usage());
-    if (line->positional.size() != 1) return unusable("show takes one module file\n" + usage());
-    if (!line->has("-o")) return unusable("show needs -o FILE.png, the picture to write");
-    auto scale = parse_int(line->value("--scale", "1"), 1, max_show_scale);
-    if (!scale) {
-        return unusable("--scale takes a whole number from 1 to " + std::to_string(max_show_scale) + ", not '" +
-                        line->value("--scale") + "'");
-    }
-    return show_gauge(*line, *scale);
-}
-
-int run_command(const std::vector<std::string>& args) {
-    std::string error;
-    std::optional<CommandLine> line = parse_command_line(args, run_options, error);
-    if (!line) return unusable(error + "\n" + usage());
-    if (line->has("--list-elements")) {
-        if (line->positional.size() != 1) return unusable("run --list-elements takes one module file\n" + usage());
-        return list_elements(*line);
-    }
-    if (line->positional.size() != 2) return unusable("run takes a module file and a scenario file\n" + usage());
-    return run_scenario(*line);
+int run_command(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return run_subcommand(run_form, args, out, err, [&](const CommandLine& line) {
+        return line.has("--list-elements") ? list_elements(line, out, err) : run_scenario(line, out, err);
+    });
 }
 
 } // namespace gaugebench

@@ -1,25 +1,19 @@
-// The gaugebench subcommands. Each takes the words after its own name and
-// returns the process exit code:
-//   0  everything asked for was done and every expectation passed
-//   1  the run finished but an expectation failed
-//   2  nothing (or not everything) could be done: bad command line, bad
-//      scenario line, a file that is not a gauge module, an unwritable output
+// The gaugebench subcommands that draw and run a gauge: show and run.
+// Each takes the words after its own name and the output streams, and returns
+// its exit code (bench/tool/exit_codes.h); `run` exits 1 when an expectation
+// failed.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <iosfwd>
+
+#include "bench/tool/command.h"
 
 namespace gaugebench {
 
-constexpr int exit_passed = 0;
-constexpr int exit_failed = 1;
-constexpr int exit_unusable = 2;
-// 3, bench::exit_module_crashed: the module trapped or crashed (bench/host/crash_guard.h).
+extern const bench::tool::CommandForm show_form;
+extern const bench::tool::CommandForm run_form;
 
-int show_command(const std::vector<std::string>& args);
-int run_command(const std::vector<std::string>& args);
-
-// The usage text of every subcommand.
-std::string usage();
+int show_command(const bench::tool::Arguments& args, std::ostream& out, std::ostream& err);
+int run_command(const bench::tool::Arguments& args, std::ostream& out, std::ostream& err);
 
 } // namespace gaugebench

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
-#include "bench/cli/values.h"
+#include "bench/tool/text.h"
+#include "bench/tool/values.h"
 
 namespace gaugebench {
+
+using namespace bench::tool;
 
 namespace {
 

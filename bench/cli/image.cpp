@@ -102,11 +102,8 @@ Image scaled(const Image& image, int factor) {
     return result;
 }
 
-bool write_png(const std::filesystem::path& path, const Image& image, std::string& error) {
-    if (image.width <= 0 || image.height <= 0) {
-        error = "cannot write " + path.generic_string() + ": the picture is empty";
-        return false;
-    }
+void write_png(const std::filesystem::path& path, const Image& image) {
+    if (image.width <= 0 || image.height <= 0) throw bench::Error("cannot write " + path.generic_string() + ": the picture is empty");
     std::vector<unsigned char> rgb;
     rgb.reserve(image.pixels.size() * 3);
     for (uint32_t pixel : image.pixels) {
@@ -116,31 +113,20 @@ bool write_png(const std::filesystem::path& path, const Image& image, std::strin
     }
     std::vector<unsigned char> png;
     if (!stbi_write_png_to_func(append_bytes, &png, image.width, image.height, 3, rgb.data(), image.width * 3)) {
-        error = "cannot encode " + path.generic_string() + " as PNG";
-        return false;
+        throw bench::Error("cannot encode " + path.generic_string() + " as PNG");
     }
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!file) {
-        error = "cannot write " + path.generic_string();
-        return false;
-    }
-    return true;
+    if (!file) throw bench::Error("cannot write " + path.generic_string());
 }
 
-std::optional<Image> read_png(const std::filesystem::path& path, std::string& error) {
+Image read_png(const std::filesystem::path& path) {
     std::vector<unsigned char> bytes;
-    if (!read_file(path, bytes)) {
-        error = "cannot read " + path.generic_string();
-        return std::nullopt;
-    }
+    if (!read_file(path, bytes)) throw bench::Error("cannot read " + path.generic_string());
     int width = 0, height = 0, channels = 0;
     unsigned char* rgb = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
                                                &channels, 3);
-    if (!rgb) {
-        error = path.generic_string() + " is not a PNG picture (" + stbi_failure_reason() + ")";
-        return std::nullopt;
-    }
+    if (!rgb) throw bench::Error(path.generic_string() + " is not a PNG picture (" + stbi_failure_reason() + ")");
     Image image = blank_image(width, height, 0);
     for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = rgb_of(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     stbi_image_free(rgb);

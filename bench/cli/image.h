@@ -20,9 +20,10 @@ Image blank_image(int width, int height, uint32_t rgb);
 // Every pixel repeated `factor` times across and down.
 Image scaled(const Image& image, int factor);
 
-// Writes or reads an 8-bit RGB PNG. On failure `error` says why in one sentence.
-bool write_png(const std::filesystem::path& path, const Image& image, std::string& error);
-std::optional<Image> read_png(const std::filesystem::path& path, std::string& error);
+// Writes or reads an 8-bit RGB PNG. Throws bench::Error saying why in one
+// sentence when it cannot.
+void write_png(const std::filesystem::path& path, const Image& image);
+Image read_png(const std::filesystem::path& path);
 
 struct ImageComparison {
     bool same_size = false;

@@ -1,6 +1,6 @@
 // gaugebench: the substitute host as a tool for gauge authors. Loads a real
-// .gau, shows it, runs scenarios against it and checks its records.
-#include <exception>
+// .gau, checks its records, shows it, runs scenarios against it, stresses it
+// and measures its cost.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,38 +9,41 @@
 #include "bench/cli/commands.h"
 #include "bench/perf/perf.h"
 #include "bench/stress/stress.h"
+#include "bench/tool/command.h"
+#include "bench/tool/exit_codes.h"
 
 namespace {
 
-int run(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << gaugebench::usage();
-        return gaugebench::exit_unusable;
-    }
-    std::string command = argv[1];
-    std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "check") return run_check(argc - 1, argv + 1);
-    if (command == "stress") return run_stress(argc - 1, argv + 1);
-    if (command == "perf") return run_perf(argc - 1, argv + 1);
-    if (command == "show") return gaugebench::show_command(args);
-    if (command == "run") return gaugebench::run_command(args);
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << gaugebench::usage();
-        return gaugebench::exit_passed;
-    }
-    std::cerr << "gaugebench: unknown command '" << command << "'\n" << gaugebench::usage();
-    return gaugebench::exit_unusable;
+using bench::tool::Subcommand;
+
+const std::vector<Subcommand>& subcommands() {
+    static const std::vector<Subcommand> commands = {
+        {&bench::check::check_form, bench::check::run_check},
+        {&gaugebench::show_form, gaugebench::show_command},
+        {&gaugebench::run_form, gaugebench::run_command},
+        {&bench::stress::stress_form, bench::stress::stress_command},
+        {&bench::perf::perf_form, bench::perf::run_perf},
+    };
+    return commands;
 }
 
 } // namespace
 
-// A fault of the gauge that the host met outside a scenario run (show,
-// --list-elements) ends the command with its one-sentence explanation.
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "gaugebench: " << error.what() << "\n";
-        return gaugebench::exit_unusable;
+    using namespace bench::tool;
+    const std::string command = argc >= 2 ? argv[1] : "";
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << overview(subcommands());
+        return exit_passed;
     }
+    for (const Subcommand& subcommand : subcommands()) {
+        if (command == subcommand.form->name) {
+            const int status = subcommand.run(Arguments(argv + 2, argv + argc), std::cout, std::cerr);
+            std::cout.flush();
+            return status;
+        }
+    }
+    if (!command.empty()) std::cerr << "gaugebench: unknown command '" << command << "'\n";
+    std::cerr << overview(subcommands());
+    return exit_unusable;
 }

@@ -1,32 +1,16 @@
 #include "bench/cli/outputs.h"
 
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 
-#include "bench/cli/values.h"
+#include "bench/tool/text.h"
+#include "bench/tool/values.h"
 
 namespace gaugebench {
 
-namespace {
+using namespace bench::tool;
 
-std::string json_string(const std::string& text) {
-    std::string json = "\"";
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-            json += escaped;
-        } else {
-            json += c;
-        }
-    }
-    return json + "\"";
-}
+namespace {
 
 std::string json_bool(bool value) { return value ? "true" : "false"; }
 
@@ -60,7 +44,7 @@ int filmstrip_scale(const std::vector<TakenSnapshot>& snapshots) {
 
 std::string event_json(const LoggedEvent& logged) {
     return "{\"line\": " + std::to_string(logged.line) + ", \"frame\": " + std::to_string(logged.event.frame) +
-           ", \"event\": " + json_string(format_id(logged.event.event_id)) +
+           ", \"event\": " + json_string(hex(logged.event.event_id)) +
            ", \"value\": " + std::to_string(logged.event.value) + ", \"sender\": " + json_string(logged.event.sender) +
            "}";
 }
@@ -99,11 +83,11 @@ bool OutputFolder::create() {
 }
 
 void OutputFolder::write_picture(const std::string& name, const Image& image) {
-    std::string error;
-    if (write_png(folder_ / name, image, error)) {
+    try {
+        write_png(folder_ / name, image);
         written_.push_back(name);
-    } else {
-        errors_.push_back(error);
+    } catch (const bench::Error& unwritable) {
+        errors_.push_back(unwritable.what());
     }
 }
 
@@ -160,21 +144,19 @@ void OutputFolder::write_result(const RunDescription& description, const RunResu
     write_text("result.json", result_json(description, result, outputs));
 }
 
-std::optional<Image> ReferenceFolder::find(const std::string& name, std::string& error) {
+std::optional<Image> ReferenceFolder::find(const std::string& name) {
     std::error_code ignored;
     if (!std::filesystem::exists(path_of(name), ignored)) return std::nullopt;
-    return read_png(path_of(name), error);
+    return read_png(path_of(name));
 }
 
-bool ReferenceFolder::record(const std::string& name, const Image& image, std::string& error) {
+bool ReferenceFolder::record(const std::string& name, const Image& image) {
     if (!record_missing_) return false;
     std::error_code created;
     std::filesystem::create_directories(folder_, created);
-    if (created) {
-        error = "cannot create the reference folder " + folder_.generic_string();
-        return false;
-    }
-    return write_png(path_of(name), image, error);
+    if (created) throw bench::Error("cannot create the reference folder " + folder_.generic_string());
+    write_png(path_of(name), image);
+    return true;
 }
 
 std::string ReferenceFolder::location(const std::string& name) const { return path_of(name).generic_string(); }

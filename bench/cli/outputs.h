@@ -67,8 +67,8 @@ class ReferenceFolder : public ReferenceImages {
 public:
     ReferenceFolder(std::filesystem::path folder, bool record_missing)
         : folder_(std::move(folder)), record_missing_(record_missing) {}
-    std::optional<Image> find(const std::string& name, std::string& error) override;
-    bool record(const std::string& name, const Image& image, std::string& error) override;
+    std::optional<Image> find(const std::string& name) override;
+    bool record(const std::string& name, const Image& image) override;
     std::string location(const std::string& name) const override;
 
 private:

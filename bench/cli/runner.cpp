@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "bench/cli/rules.h"
-#include "bench/cli/values.h"
+#include "bench/tool/text.h"
+#include "bench/tool/values.h"
 
 namespace gaugebench {
+
+using namespace bench::tool;
 
 namespace {
 
@@ -15,7 +18,7 @@ struct Outcome {
 };
 
 std::string describe(const LoggedEvent& logged) {
-    std::string text = format_id(logged.event.event_id) + " value " + std::to_string(logged.event.value) + " from " +
+    std::string text = hex(logged.event.event_id) + " value " + std::to_string(logged.event.value) + " from " +
                        logged.event.sender;
     if (logged.line > 0) text += " (line " + std::to_string(logged.line) + ")";
     return text;
@@ -185,7 +188,7 @@ struct ScenarioRunner::Context {
             if (!expect.event_id || logged->event.event_id == *expect.event_id) sent.push_back(logged);
         }
         if (!sent.empty()) return Outcome{false, describe_all(sent)};
-        return Outcome{true, expect.event_id ? format_id(*expect.event_id) + " was not sent" : "no event was sent"};
+        return Outcome{true, expect.event_id ? hex(*expect.event_id) + " was not sent" : "no event was sent"};
     }
     std::optional<Outcome> operator()(const ExpectVar& expect) {
         double value = host().var(expect.var);
@@ -217,25 +220,25 @@ struct ScenarioRunner::Context {
     std::optional<Outcome> operator()(const ExpectSnapshot& expect) {
         const TakenSnapshot* taken = snapshot(expect.name);
         ReferenceImages& references = runner.references_;
-        std::string where = references.location(expect.name), error;
-        std::optional<Image> reference = references.find(expect.name, error);
-        if (!error.empty()) return Outcome{false, error};
-        if (!reference) {
-            if (references.record(expect.name, taken->image, error)) {
+        std::string where = references.location(expect.name);
+        try {
+            std::optional<Image> reference = references.find(expect.name);
+            if (reference) return compare(expect, *taken, *reference, where);
+            if (references.record(expect.name, taken->image)) {
                 result.recorded_references.push_back(where);
                 return Outcome{true, "recorded the snapshot as the new reference " + where};
             }
-            if (!error.empty()) return Outcome{false, error};
-            return Outcome{false, "there is no reference " + where + "; run with --record-references to record it"};
+        } catch (const bench::Error& unusable) {
+            return Outcome{false, unusable.what()};
         }
-        return compare(expect, *taken, *reference, where);
+        return Outcome{false, "there is no reference " + where + "; run with --record-references to record it"};
     }
     std::optional<Outcome> operator()(const ExpectCursor& expect) {
         return Outcome{hover->cursor == expect.cursor, "the cursor is " + cursor_name(hover->cursor) +
                                                            (hover->over_child ? "" : " (not over a mouse area)")};
     }
     std::optional<Outcome> operator()(const ExpectHelp& expect) {
-        return Outcome{hover->help_id == expect.help_id, "the help id is " + format_id(hover->help_id)};
+        return Outcome{hover->help_id == expect.help_id, "the help id is " + hex(hover->help_id)};
     }
 
     Outcome compare(const ExpectSnapshot& expect, const TakenSnapshot& taken, const Image& reference,

@@ -62,12 +62,12 @@ struct RunResult {
 class ReferenceImages {
 public:
     virtual ~ReferenceImages() = default;
-    // The reference called `name`; empty with `error` empty when there is
-    // none, empty with `error` set when it cannot be read.
-    virtual std::optional<Image> find(const std::string& name, std::string& error) = 0;
-    // Stores a missing reference when the run records them; false otherwise
-    // (or on failure, with `error` set).
-    virtual bool record(const std::string& name, const Image& image, std::string& error) = 0;
+    // The reference called `name`; empty when there is none. Throws
+    // bench::Error when it cannot be read.
+    virtual std::optional<Image> find(const std::string& name) = 0;
+    // Stores a missing reference when the run records them; false when it
+    // does not. Throws bench::Error when it cannot be stored.
+    virtual bool record(const std::string& name, const Image& image) = 0;
     // Where `name` is or would be stored, for messages.
     virtual std::string location(const std::string& name) const = 0;
 };

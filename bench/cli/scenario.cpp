@@ -5,9 +5,12 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "bench/cli/values.h"
+#include "bench/tool/text.h"
+#include "bench/tool/values.h"
 
 namespace gaugebench {
+
+using namespace bench::tool;
 
 namespace {
 

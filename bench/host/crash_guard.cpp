@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "bench/tool/text.h"
+
 namespace bench {
 namespace {
 
@@ -41,11 +43,7 @@ const char* fault_name(DWORD code) {
     }
 }
 
-std::string hex(uintptr_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
-}
+using tool::hex;
 
 bool in_module(uintptr_t address) { return address >= guarded->module_begin && address < guarded->module_end; }
 

@@ -24,10 +24,11 @@
 #include <thread>
 
 #include "bench/host/gauge_host.h"
+#include "bench/tool/exit_codes.h"
 
 namespace bench {
 
-constexpr int exit_module_crashed = 3;
+using tool::exit_module_crashed;
 constexpr int call_limit_seconds = 10;
 
 class CrashGuard {

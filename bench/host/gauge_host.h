@@ -85,14 +85,10 @@
 #include <vector>
 
 #include "bench/host/pe_image.h"
+#include "bench/tool/error.h"
 #include "framework/linkage.h"
 
 namespace bench {
-
-// A fault of a module or of the bench's use, in one sentence for a gauge author.
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // ---------------------------------------------------------------------------
 // Loading

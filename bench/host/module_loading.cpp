@@ -6,6 +6,7 @@
 
 #include "bench/host/host_state.h"
 #include "bench/host/record_walk.h"
+#include "bench/tool/text.h"
 
 namespace bench {
 namespace {
@@ -23,11 +24,7 @@ std::string windows_message(DWORD code) {
     return message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";
 }
 
-std::string hex(uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
+using tool::hex;
 
 // The file must be a 32-bit Windows DLL before Windows is asked to load it.
 std::optional<pe::Image> check_file(const std::string& path, std::string& error) {

@@ -5,6 +5,7 @@
 // no exception may leave it. Each service records its call, does its work,
 // and turns any Error into a fault that the session reports afterwards.
 #include "bench/host/host_state.h"
+#include "bench/host/services_table.h"
 
 namespace bench {
 namespace {
@@ -44,114 +45,102 @@ void check_gauge(const Host::State& state, const GAUGEHDR* gauge, const char* se
     throw Error(std::string(service) + " was called with a gauge header that no attached module lists.");
 }
 
-int32_t GAUGE_CALL element_list_query(ELEMENT_HEADER* root) {
-    return serve("element_list_query", {word(root)}, [&](Host::State& state) {
-        if (state.module_holding(root, sizeof *root) == nullptr) {
-            throw Error("element_list_query was called with an element outside every attached module.");
-        }
-    });
-}
+// The services, by the names services_table() fills them in under.
+struct HostServices {
+    static int32_t GAUGE_CALL element_list_query(ELEMENT_HEADER* root) {
+        return serve("element_list_query", {word(root)}, [&](Host::State& state) {
+            if (state.module_holding(root, sizeof *root) == nullptr) {
+                throw Error("element_list_query was called with an element outside every attached module.");
+            }
+        });
+    }
 
-int32_t GAUGE_CALL element_list_install(ELEMENT_HEADER* root, void* resource_handle) {
-    return serve("element_list_install", {word(root), word(resource_handle)},
-                 [&](Host::State& state) { detail::install_tree(state, root, resource_handle); });
-}
+    static int32_t GAUGE_CALL element_list_install(ELEMENT_HEADER* root, void* resource_handle) {
+        return serve("element_list_install", {word(root), word(resource_handle)},
+                     [&](Host::State& state) { detail::install_tree(state, root, resource_handle); });
+    }
 
-int32_t GAUGE_CALL element_list_initialize(ELEMENT_HEADER* root) {
-    return serve("element_list_initialize", {word(root)},
-                 [&](Host::State& state) { installed_tree(state, root, "element_list_initialize"); });
-}
+    static int32_t GAUGE_CALL element_list_initialize(ELEMENT_HEADER* root) {
+        return serve("element_list_initialize", {word(root)},
+                     [&](Host::State& state) { installed_tree(state, root, "element_list_initialize"); });
+    }
 
-int32_t GAUGE_CALL element_list_update(ELEMENT_HEADER* root) {
-    return serve("element_list_update", {word(root)}, [&](Host::State& state) {
-        detail::update_tree(state, installed_tree(state, root, "element_list_update"));
-    });
-}
+    static int32_t GAUGE_CALL element_list_update(ELEMENT_HEADER* root) {
+        return serve("element_list_update", {word(root)}, [&](Host::State& state) {
+            detail::update_tree(state, installed_tree(state, root, "element_list_update"));
+        });
+    }
 
-int32_t GAUGE_CALL element_list_generate(ELEMENT_HEADER* root, uint32_t phase) {
-    return serve("element_list_generate", {word(root), phase},
-                 [&](Host::State& state) { installed_tree(state, root, "element_list_generate"); });
-}
+    static int32_t GAUGE_CALL element_list_generate(ELEMENT_HEADER* root, uint32_t phase) {
+        return serve("element_list_generate", {word(root), phase},
+                     [&](Host::State& state) { installed_tree(state, root, "element_list_generate"); });
+    }
 
-int32_t GAUGE_CALL element_list_plot(ELEMENT_HEADER* root) {
-    return serve("element_list_plot", {word(root)}, [&](Host::State& state) {
-        detail::plot_tree(state, installed_tree(state, root, "element_list_plot"));
-    });
-}
+    static int32_t GAUGE_CALL element_list_plot(ELEMENT_HEADER* root) {
+        return serve("element_list_plot", {word(root)}, [&](Host::State& state) {
+            detail::plot_tree(state, installed_tree(state, root, "element_list_plot"));
+        });
+    }
 
-int32_t GAUGE_CALL element_list_kill(ELEMENT_HEADER* root) {
-    return serve("element_list_kill", {word(root)}, [&](Host::State& state) {
-        const detail::InstalledTree* tree = state.tree(root);
-        const GAUGEHDR* gauge = tree != nullptr ? tree->gauge : nullptr;
-        // A version-610 gauge's kill routine unregisters its own areas (the
-        // host does it for version 700); registered ones would go on
-        // dispatching to a gauge that is gone.
-        const bool mouse_live = gauge != nullptr && gauge->gauge_header_version == GAUGE_HEADER_VERSION_610 &&
-                                detail::live_mouse(state, gauge) != nullptr;
-        detail::kill_tree(state, root); // released either way
-        if (mouse_live) {
-            throw Error("element_list_kill was called while the mouse areas of " + detail::gauge_label(*gauge) +
-                        " were still registered; the kill routine must call mouse_list_unregister first.");
-        }
-    });
-}
+    static int32_t GAUGE_CALL element_list_kill(ELEMENT_HEADER* root) {
+        return serve("element_list_kill", {word(root)}, [&](Host::State& state) {
+            const detail::InstalledTree* tree = state.tree(root);
+            const GAUGEHDR* gauge = tree != nullptr ? tree->gauge : nullptr;
+            // A version-610 gauge's kill routine unregisters its own areas (the
+            // host does it for version 700); registered ones would go on
+            // dispatching to a gauge that is gone.
+            const bool mouse_live = gauge != nullptr && gauge->gauge_header_version == GAUGE_HEADER_VERSION_610 &&
+                                    detail::live_mouse(state, gauge) != nullptr;
+            detail::kill_tree(state, root); // released either way
+            if (mouse_live) {
+                throw Error("element_list_kill was called while the mouse areas of " + detail::gauge_label(*gauge) +
+                            " were still registered; the kill routine must call mouse_list_unregister first.");
+            }
+        });
+    }
 
-int32_t GAUGE_CALL mouse_list_install(MOUSERECT* table, GAUGEHDR* gauge, PIXPOINT* size) {
-    return serve("mouse_list_install", {word(table), word(gauge), word(size)}, [&](Host::State& state) {
-        check_gauge(state, gauge, "mouse_list_install");
-        if (!detail::readable_memory(size, sizeof *size)) {
-            throw Error("mouse_list_install for " + detail::gauge_label(*gauge) +
-                        " got a size pointer that points to no readable memory.");
-        }
-        detail::install_mouse(state, table, gauge, size);
-    });
-}
+    static int32_t GAUGE_CALL mouse_list_install(MOUSERECT* table, GAUGEHDR* gauge, PIXPOINT* size) {
+        return serve("mouse_list_install", {word(table), word(gauge), word(size)}, [&](Host::State& state) {
+            check_gauge(state, gauge, "mouse_list_install");
+            if (!detail::readable_memory(size, sizeof *size)) {
+                throw Error("mouse_list_install for " + detail::gauge_label(*gauge) +
+                            " got a size pointer that points to no readable memory.");
+            }
+            detail::install_mouse(state, table, gauge, size);
+        });
+    }
 
-int32_t GAUGE_CALL mouse_list_register(MOUSERECT* table, GAUGEHDR* gauge) {
-    return serve("mouse_list_register", {word(table), word(gauge)}, [&](Host::State& state) {
-        check_gauge(state, gauge, "mouse_list_register");
-        detail::register_mouse(state, table, gauge, true);
-    });
-}
+    static int32_t GAUGE_CALL mouse_list_register(MOUSERECT* table, GAUGEHDR* gauge) {
+        return serve("mouse_list_register", {word(table), word(gauge)}, [&](Host::State& state) {
+            check_gauge(state, gauge, "mouse_list_register");
+            detail::register_mouse(state, table, gauge, true);
+        });
+    }
 
-int32_t GAUGE_CALL mouse_list_unregister(MOUSERECT* table, GAUGEHDR* gauge) {
-    return serve("mouse_list_unregister", {word(table), word(gauge)}, [&](Host::State& state) {
-        check_gauge(state, gauge, "mouse_list_unregister");
-        detail::register_mouse(state, table, gauge, false);
-    });
-}
+    static int32_t GAUGE_CALL mouse_list_unregister(MOUSERECT* table, GAUGEHDR* gauge) {
+        return serve("mouse_list_unregister", {word(table), word(gauge)}, [&](Host::State& state) {
+            check_gauge(state, gauge, "mouse_list_unregister");
+            detail::register_mouse(state, table, gauge, false);
+        });
+    }
 
-int32_t GAUGE_CALL trigger_key_event(uint32_t event_id, uint32_t value) {
-    return serve("trigger_key_event", {event_id, value},
-                 [&](Host::State& state) { state.send_event(event_id, value, "trigger_key_event"); });
-}
+    static int32_t GAUGE_CALL trigger_key_event(uint32_t event_id, uint32_t value) {
+        return serve("trigger_key_event", {event_id, value},
+                     [&](Host::State& state) { state.send_event(event_id, value, "trigger_key_event"); });
+    }
 
-int32_t GAUGE_CALL lookup_var(MODULE_VAR* var) {
-    return serve("lookup_var", {word(var)}, [&](Host::State& state) {
-        if (!detail::writable_memory(var, sizeof *var)) {
-            throw Error("lookup_var was called with a MODULE_VAR pointer that points to no writable memory.");
-        }
-        state.refresh_var(*var);
-    });
-}
+    static int32_t GAUGE_CALL lookup_var(MODULE_VAR* var) {
+        return serve("lookup_var", {word(var)}, [&](Host::State& state) {
+            if (!detail::writable_memory(var, sizeof *var)) {
+                throw Error("lookup_var was called with a MODULE_VAR pointer that points to no writable memory.");
+            }
+            state.refresh_var(*var);
+        });
+    }
+};
 
 } // namespace
 
-PANELS make_services_table() {
-    PANELS panels{};
-    panels.element_list_query = element_list_query;
-    panels.element_list_install = element_list_install;
-    panels.element_list_initialize = element_list_initialize;
-    panels.element_list_update = element_list_update;
-    panels.element_list_generate = element_list_generate;
-    panels.element_list_plot = element_list_plot;
-    panels.element_list_kill = element_list_kill;
-    panels.mouse_list_install = mouse_list_install;
-    panels.mouse_list_register = mouse_list_register;
-    panels.mouse_list_unregister = mouse_list_unregister;
-    panels.trigger_key_event = trigger_key_event;
-    panels.lookup_var = lookup_var;
-    return panels;
-}
+PANELS make_services_table() { return services_table<HostServices>(); }
 
 } // namespace bench

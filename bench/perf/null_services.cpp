@@ -1,6 +1,7 @@
 #include "bench/perf/null_services.h"
 
 #include "audrel/audrel_control.h"
+#include "bench/host/services_table.h"
 #include "bench/perf/timing.h"
 
 namespace bench::perf {
@@ -13,40 +14,30 @@ using SoundFree = int32_t(GAUGE_CALL*)(uint32_t* handle_word);
 
 // --- doing nothing
 
-int32_t GAUGE_CALL null_element_list(ELEMENT_HEADER*) { return 0; }
-int32_t GAUGE_CALL null_element_list_install(ELEMENT_HEADER*, void*) { return 0; }
-int32_t GAUGE_CALL null_element_list_generate(ELEMENT_HEADER*, uint32_t) { return 0; }
-int32_t GAUGE_CALL null_mouse_list_install(MOUSERECT*, GAUGEHDR*, PIXPOINT*) { return 0; }
-int32_t GAUGE_CALL null_mouse_list(MOUSERECT*, GAUGEHDR*) { return 0; }
-int32_t GAUGE_CALL null_trigger_key_event(uint32_t, uint32_t) { return 0; }
-int32_t GAUGE_CALL null_lookup_var(MODULE_VAR* var) {
-    var->value = variable_value;
-    return 0;
-}
+struct NullServices {
+    static int32_t GAUGE_CALL element_list_query(ELEMENT_HEADER*) { return 0; }
+    static int32_t GAUGE_CALL element_list_install(ELEMENT_HEADER*, void*) { return 0; }
+    static int32_t GAUGE_CALL element_list_initialize(ELEMENT_HEADER*) { return 0; }
+    static int32_t GAUGE_CALL element_list_update(ELEMENT_HEADER*) { return 0; }
+    static int32_t GAUGE_CALL element_list_generate(ELEMENT_HEADER*, uint32_t) { return 0; }
+    static int32_t GAUGE_CALL element_list_plot(ELEMENT_HEADER*) { return 0; }
+    static int32_t GAUGE_CALL element_list_kill(ELEMENT_HEADER*) { return 0; }
+    static int32_t GAUGE_CALL mouse_list_install(MOUSERECT*, GAUGEHDR*, PIXPOINT*) { return 0; }
+    static int32_t GAUGE_CALL mouse_list_register(MOUSERECT*, GAUGEHDR*) { return 0; }
+    static int32_t GAUGE_CALL mouse_list_unregister(MOUSERECT*, GAUGEHDR*) { return 0; }
+    static int32_t GAUGE_CALL trigger_key_event(uint32_t, uint32_t) { return 0; }
+    static int32_t GAUGE_CALL lookup_var(MODULE_VAR* var) {
+        var->value = variable_value;
+        return 0;
+    }
+};
 
 int32_t GAUGE_CALL null_sound_load(uint32_t*, const char*) { return 1; }
 int32_t GAUGE_CALL null_sound_play(uint32_t, int32_t) { return 1; }
 int32_t GAUGE_CALL null_sound_stop(uint32_t) { return 0; }
 int32_t GAUGE_CALL null_sound_free(uint32_t*) { return 0; }
 
-PANELS make_null_services() {
-    PANELS table{};
-    table.element_list_query = null_element_list;
-    table.element_list_install = null_element_list_install;
-    table.element_list_initialize = null_element_list;
-    table.element_list_update = null_element_list;
-    table.element_list_generate = null_element_list_generate;
-    table.element_list_plot = null_element_list;
-    table.element_list_kill = null_element_list;
-    table.mouse_list_install = null_mouse_list_install;
-    table.mouse_list_register = null_mouse_list;
-    table.mouse_list_unregister = null_mouse_list;
-    table.trigger_key_event = null_trigger_key_event;
-    table.lookup_var = null_lookup_var;
-    return table;
-}
-
-PANELS null_table = make_null_services();
+PANELS null_table = services_table<NullServices>();
 
 // --- counting
 
@@ -58,24 +49,26 @@ int32_t count(OutCall kind) {
     return 0;
 }
 
-int32_t GAUGE_CALL counting_query(ELEMENT_HEADER*) { return count(OutCall::element_list_query); }
-int32_t GAUGE_CALL counting_install(ELEMENT_HEADER*, void*) { return count(OutCall::element_list_install); }
-int32_t GAUGE_CALL counting_initialize(ELEMENT_HEADER*) { return count(OutCall::element_list_initialize); }
-int32_t GAUGE_CALL counting_update(ELEMENT_HEADER*) { return count(OutCall::element_list_update); }
-int32_t GAUGE_CALL counting_generate(ELEMENT_HEADER*, uint32_t) { return count(OutCall::element_list_generate); }
-int32_t GAUGE_CALL counting_plot(ELEMENT_HEADER*) { return count(OutCall::element_list_plot); }
-int32_t GAUGE_CALL counting_kill(ELEMENT_HEADER*) { return count(OutCall::element_list_kill); }
-int32_t GAUGE_CALL counting_mouse_install(MOUSERECT* table, GAUGEHDR*, PIXPOINT*) {
-    mouse_table_seen = table;
-    return count(OutCall::mouse_list_install);
-}
-int32_t GAUGE_CALL counting_mouse_register(MOUSERECT*, GAUGEHDR*) { return count(OutCall::mouse_list_register); }
-int32_t GAUGE_CALL counting_mouse_unregister(MOUSERECT*, GAUGEHDR*) { return count(OutCall::mouse_list_unregister); }
-int32_t GAUGE_CALL counting_trigger_key_event(uint32_t, uint32_t) { return count(OutCall::trigger_key_event); }
-int32_t GAUGE_CALL counting_lookup_var(MODULE_VAR* var) {
-    var->value = variable_value;
-    return count(OutCall::lookup_var);
-}
+struct CountingServices {
+    static int32_t GAUGE_CALL element_list_query(ELEMENT_HEADER*) { return count(OutCall::element_list_query); }
+    static int32_t GAUGE_CALL element_list_install(ELEMENT_HEADER*, void*) { return count(OutCall::element_list_install); }
+    static int32_t GAUGE_CALL element_list_initialize(ELEMENT_HEADER*) { return count(OutCall::element_list_initialize); }
+    static int32_t GAUGE_CALL element_list_update(ELEMENT_HEADER*) { return count(OutCall::element_list_update); }
+    static int32_t GAUGE_CALL element_list_generate(ELEMENT_HEADER*, uint32_t) { return count(OutCall::element_list_generate); }
+    static int32_t GAUGE_CALL element_list_plot(ELEMENT_HEADER*) { return count(OutCall::element_list_plot); }
+    static int32_t GAUGE_CALL element_list_kill(ELEMENT_HEADER*) { return count(OutCall::element_list_kill); }
+    static int32_t GAUGE_CALL mouse_list_install(MOUSERECT* table, GAUGEHDR*, PIXPOINT*) {
+        mouse_table_seen = table;
+        return count(OutCall::mouse_list_install);
+    }
+    static int32_t GAUGE_CALL mouse_list_register(MOUSERECT*, GAUGEHDR*) { return count(OutCall::mouse_list_register); }
+    static int32_t GAUGE_CALL mouse_list_unregister(MOUSERECT*, GAUGEHDR*) { return count(OutCall::mouse_list_unregister); }
+    static int32_t GAUGE_CALL trigger_key_event(uint32_t, uint32_t) { return count(OutCall::trigger_key_event); }
+    static int32_t GAUGE_CALL lookup_var(MODULE_VAR* var) {
+        var->value = variable_value;
+        return count(OutCall::lookup_var);
+    }
+};
 
 int32_t GAUGE_CALL counting_sound_load(uint32_t*, const char*) {
     count(OutCall::sound_load);
@@ -88,24 +81,7 @@ int32_t GAUGE_CALL counting_sound_play(uint32_t, int32_t) {
 int32_t GAUGE_CALL counting_sound_stop(uint32_t) { return count(OutCall::sound_stop); }
 int32_t GAUGE_CALL counting_sound_free(uint32_t*) { return count(OutCall::sound_free); }
 
-PANELS make_counting_services() {
-    PANELS table{};
-    table.element_list_query = counting_query;
-    table.element_list_install = counting_install;
-    table.element_list_initialize = counting_initialize;
-    table.element_list_update = counting_update;
-    table.element_list_generate = counting_generate;
-    table.element_list_plot = counting_plot;
-    table.element_list_kill = counting_kill;
-    table.mouse_list_install = counting_mouse_install;
-    table.mouse_list_register = counting_mouse_register;
-    table.mouse_list_unregister = counting_mouse_unregister;
-    table.trigger_key_event = counting_trigger_key_event;
-    table.lookup_var = counting_lookup_var;
-    return table;
-}
-
-PANELS counting_table = make_counting_services();
+PANELS counting_table = services_table<CountingServices>();
 
 MODULE_VAR null_var{};
 uint32_t null_handle_word = 0;

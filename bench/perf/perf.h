@@ -22,16 +22,13 @@
 #pragma once
 
 #include <iosfwd>
-#include <string>
-#include <vector>
 
-// The command. `argv[0]` is the command word ("perf") and is skipped. From
-// `gaugebench perf ...`, call run_perf(argc - 1, argv + 1).
-int run_perf(int argc, char** argv);
+#include "bench/tool/command.h"
 
 namespace bench::perf {
 
-// run_perf with its arguments (after "perf") and output streams given, for tests.
-int run_perf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+extern const tool::CommandForm perf_form;
+// The command, with the words after "perf".
+int run_perf(const tool::Arguments& args, std::ostream& out, std::ostream& err);
 
 } // namespace bench::perf

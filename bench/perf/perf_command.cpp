@@ -1,72 +1,31 @@
 #include "bench/perf/perf.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
 
 #include "bench/perf/report.h"
+#include "bench/tool/error.h"
+#include "bench/tool/exit_codes.h"
 
 namespace bench::perf {
 namespace {
 
-constexpr int exit_measured = 0;
-constexpr int exit_heap_calls = 1;
-constexpr int exit_unusable = 2;
+using tool::UsageError;
 
 // The deliverables that --all looks for.
 constexpr const char* all_modules[] = {"Brenlow.gau", "Quellan.gau", "Vostrel.gau", "Dravon.gau"};
 constexpr int max_runs = 1000;
 
-const char* const usage_text =
-    "usage: gaugebench perf [--runs N] MODULE.gau [MODULE.gau ...]\n"
-    "       gaugebench perf [--runs N] --all DIR\n";
-
-struct Request {
-    std::vector<std::string> modules;
-    std::string all_dir; // with --all
-    int runs = CostOptions{}.runs;
-};
-
-// Parses the arguments; on a fault returns false with `problem` set.
-bool parse(const std::vector<std::string>& args, Request& request, std::string& problem) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--runs" || arg == "--all") {
-            if (i + 1 == args.size()) {
-                problem = arg + " needs a value.";
-                return false;
-            }
-            const std::string& value = args[++i];
-            if (arg == "--all") {
-                request.all_dir = value;
-                continue;
-            }
-            int runs = 0;
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), runs);
-            if (ec != std::errc{} || end != value.data() + value.size() || runs < 1 || runs > max_runs) {
-                problem = "--runs takes a whole number from 1 to " + std::to_string(max_runs) + ", not '" + value +
-                          "'.";
-                return false;
-            }
-            request.runs = runs;
-        } else if (arg.starts_with("--")) {
-            problem = "unknown option '" + arg + "'.";
-            return false;
-        } else {
-            request.modules.push_back(arg);
-        }
+// The modules to measure: those named, or the deliverables present in the
+// --all folder, saying which are absent.
+std::vector<std::string> modules_to_measure(const tool::CommandLine& line, std::ostream& out) {
+    if (line.has("--all") == !line.positional.empty()) {
+        throw UsageError(line.positional.empty() ? "Name the modules to measure, or --all DIR."
+                                                 : "Name modules or --all DIR, not both.");
     }
-    if (request.all_dir.empty() == request.modules.empty()) {
-        problem = request.modules.empty() ? "name the modules to measure, or --all DIR."
-                                          : "name modules or --all DIR, not both.";
-        return false;
-    }
-    return true;
-}
-
-// The deliverables present in `dir`; says which are absent.
-std::vector<std::string> modules_in(const std::string& dir, std::ostream& out) {
+    if (!line.has("--all")) return line.positional;
+    const std::string dir = line.value("--all");
     std::vector<std::string> found;
     for (const char* name : all_modules) {
         const std::filesystem::path path = std::filesystem::path(dir) / name;
@@ -77,30 +36,16 @@ std::vector<std::string> modules_in(const std::string& dir, std::ostream& out) {
             out << name << ": not in " << dir << ", skipped.\n";
         }
     }
+    if (found.empty()) throw Error(dir + " holds none of the four gauge modules.");
     return found;
 }
 
-} // namespace
-
-int run_perf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Request request;
-    std::string problem;
-    if (!parse(args, request, problem)) {
-        err << "gaugebench perf: " << problem << "\n" << usage_text;
-        return exit_unusable;
-    }
-    std::vector<std::string> paths = request.modules;
-    if (!request.all_dir.empty()) {
-        paths = modules_in(request.all_dir, out);
-        if (paths.empty()) {
-            err << "gaugebench perf: " << request.all_dir << " holds none of the four gauge modules.\n";
-            return exit_unusable;
-        }
-    }
+int measure_all(const tool::CommandLine& line, std::ostream& out, std::ostream& err) {
     MeasureOptions options;
-    options.cost.runs = request.runs;
+    options.cost.runs = tool::whole_number_option(line, "--runs", CostOptions{}.runs, 1, max_runs);
+    const std::vector<std::string> paths = modules_to_measure(line, out);
 
-    int status = exit_measured;
+    int status = tool::exit_passed;
     std::vector<ModuleFigures> measured;
     for (const std::string& path : paths) {
         try {
@@ -109,12 +54,12 @@ int run_perf(const std::vector<std::string>& args, std::ostream& out, std::ostre
             if (figures.heap.during_frames != 0) {
                 err << "gaugebench perf: " << path << " made " << figures.heap.during_frames
                     << " heap calls during frames; a gauge must allocate nothing per frame.\n";
-                status = std::max(status, exit_heap_calls);
+                status = std::max(status, tool::exit_failed);
             }
             measured.push_back(std::move(figures));
         } catch (const Error& error) {
             err << "gaugebench perf: " << error.what() << "\n";
-            status = exit_unusable;
+            status = tool::exit_unusable;
         }
     }
     if (!measured.empty()) print_summary(out, measured);
@@ -122,10 +67,26 @@ int run_perf(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return status;
 }
 
-} // namespace bench::perf
+} // namespace
 
-int run_perf(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return bench::perf::run_perf(args, std::cout, std::cerr);
+const tool::CommandForm perf_form = {
+    .name = "perf",
+    .synopses = {"[--runs N] MODULE.gau [MODULE.gau ...]", "[--runs N] --all DIR"},
+    .summary = "Measures a module's own cost per routine beside a do-nothing baseline, its heap calls during "
+               "frames, and whole host frames per second.",
+    .options = {{"--runs", "N", "how many timed runs of each entry give its spread"},
+                {"--all", "DIR", "measure Brenlow, Quellan, Vostrel and Dravon in DIR"}},
+    .min_arguments = 0,
+    .max_arguments = 1000,
+    .arguments_rule = "perf takes module files",
+    .exit_status = "0 every module was measured and made no heap call during frames, 1 one made heap calls "
+                   "during frames, 2 a usage error, a file that is no gauge module or a gauge that faulted; "
+                   "timings never change it.",
+};
+
+int run_perf(const tool::Arguments& args, std::ostream& out, std::ostream& err) {
+    return tool::run_subcommand(perf_form, args, out, err,
+                                [&](const tool::CommandLine& line) { return measure_all(line, out, err); });
 }
+
+} // namespace bench::perf

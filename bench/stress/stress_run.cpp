@@ -8,22 +8,19 @@
 #include <ostream>
 
 #include "bench/host/record_walk.h"
+#include "bench/tool/text.h"
 #include "framework/host_image.h"
 
 namespace bench::stress {
 namespace {
+
+using tool::hex;
 
 // About fifty kill-and-install cycles in twenty thousand frames.
 constexpr double kill_install_chance = 1.0 / 400;
 constexpr double failure_switch_chance = 0.1;
 constexpr double variable_change_chance = 0.7;
 constexpr uint32_t max_mouse_actions_per_frame = 3;
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
-}
 
 std::string at(PIXPOINT p) {
     char text[32];
@@ -124,11 +121,10 @@ StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, uint32_t seed,
 
 // --- the run
 
-bool StressRun::run(uint64_t frames, std::string& error) {
+void StressRun::run(uint64_t frames) {
     started_ = std::chrono::steady_clock::now();
     if (!start_gauge()) {
-        error = detail::gauge_label(gauge_) + " could not be started, so nothing was stressed: " + last_fault_;
-        return false;
+        throw Error(detail::gauge_label(gauge_) + " could not be started, so nothing was stressed: " + last_fault_);
     }
     while (figures_.frames < frames) {
         if (!run_frame()) {
@@ -138,7 +134,6 @@ bool StressRun::run(uint64_t frames, std::string& error) {
     }
     if (session_.installed()) step("kill", [&] { session_.kill(); });
     figures_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    return true;
 }
 
 // Query, install, initialize; false when the host met a fault in any of them.

@@ -54,9 +54,9 @@ public:
     StressRun(Host& host, Module& module, GAUGEHDR& gauge, uint32_t seed, std::ostream& out, CrashGuard& guard);
 
     // Starts the gauge (query, install, initialize) and runs `frames` frames,
-    // then kills it. False, with `error` set, when the gauge cannot even start.
-    // A gauge that cannot be started again after a kill ends the run early.
-    bool run(uint64_t frames, std::string& error);
+    // then kills it. Throws Error when the gauge cannot even start. A gauge
+    // that cannot be started again after a kill ends the run early.
+    void run(uint64_t frames);
 
     StressFigures figures() const;
     // "frame F during CALL", for a crash report.

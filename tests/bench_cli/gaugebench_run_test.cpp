@@ -158,12 +158,10 @@ fs::path changed_reference(const fs::path& folder, Change change) {
     fs::path scenario = write_scenario(folder, "refs.scn", snapshot_scenario);
     run_on_dravon(folder, scenario, {"--record-references"});
     fs::path reference = folder / "references" / "refs" / "up.png";
-    std::string error;
-    std::optional<Image> picture = read_png(reference, error);
-    EXPECT_TRUE(picture) << error;
-    uint32_t& pixel = picture->pixels[5 * picture->width + 5];
+    Image picture = read_png(reference);
+    uint32_t& pixel = picture.pixels[5 * picture.width + 5];
     pixel = change(pixel);
-    EXPECT_TRUE(write_png(reference, *picture, error)) << error;
+    write_png(reference, picture);
     return scenario;
 }
 
@@ -175,9 +173,7 @@ TEST(GaugebenchRun, WritesADifferencePictureWhenTheSnapshotDiffers) {
     EXPECT_TRUE(contains(run.out, "refs.scn:4: failed: expect snapshot up: 1 of 754 pixels differ from")) << run.out;
     EXPECT_TRUE(contains(run.out, "differing pixels are red in up.diff.png")) << run.out;
 
-    std::string error;
-    std::optional<Image> difference = read_png(folder / "out" / "up.diff.png", error);
-    ASSERT_TRUE(difference) << error;
+    std::optional<Image> difference = read_png(folder / "out" / "up.diff.png");
     ASSERT_EQ(difference->width, 29);
     ASSERT_EQ(difference->height, 26);
     for (int y = 0; y < difference->height; ++y) {
@@ -244,9 +240,7 @@ TEST(GaugebenchShow, DrawsOneFrameEnlarged) {
     BenchRun run = run_gaugebench({"show", DRAVON_MODULE_PATH, "--set", "123=1", "--scale", "4", "-o",
                                    picture_path.string()});
     EXPECT_EQ(run.exit_code, 0u) << run.err;
-    std::string error;
-    std::optional<Image> picture = read_png(picture_path, error);
-    ASSERT_TRUE(picture) << error;
+    std::optional<Image> picture = read_png(picture_path);
     EXPECT_EQ(picture->width, 29 * 4);
     EXPECT_EQ(picture->height, 26 * 4);
     EXPECT_EQ(picture->at(14 * 4, 6 * 4), 0xB1B1B1u);     // the lever up

@@ -28,12 +28,10 @@ TEST(Image, ScalesByRepeatingEveryPixel) {
 
 TEST(Image, ComesBackFromPngUnchanged) {
     std::filesystem::path path = std::filesystem::path(BENCH_CLI_WORK_DIR) / "round_trip.png";
-    std::string error;
-    ASSERT_TRUE(write_png(path, two_by_two(), error)) << error;
-    std::optional<Image> read = read_png(path, error);
-    ASSERT_TRUE(read) << error;
-    EXPECT_EQ(read->width, 2);
-    EXPECT_EQ(read->pixels, two_by_two().pixels);
+    write_png(path, two_by_two());
+    Image read = read_png(path);
+    EXPECT_EQ(read.width, 2);
+    EXPECT_EQ(read.pixels, two_by_two().pixels);
 }
 
 TEST(Image, ReportsAFileThatIsNotAPng) {
@@ -41,9 +39,12 @@ TEST(Image, ReportsAFileThatIsNotAPng) {
     std::FILE* file = std::fopen(path.string().c_str(), "wb");
     std::fputs("hello", file);
     std::fclose(file);
-    std::string error;
-    EXPECT_FALSE(read_png(path, error));
-    EXPECT_NE(error.find("is not a PNG picture"), std::string::npos) << error;
+    try {
+        read_png(path);
+        ADD_FAILURE() << "read_png took a file that is not a PNG";
+    } catch (const bench::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("is not a PNG picture"), std::string::npos) << error.what();
+    }
 }
 
 struct ComparisonCase {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "bench/cli/rules.h"
-#include "bench/cli/values.h"
+#include "bench/tool/text.h"
+#include "bench/tool/values.h"
 
 namespace gaugebench {
 namespace {
+
+using namespace bench::tool;
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
@@ -76,8 +79,34 @@ TEST(Values, FormatValuesSoTheyReadBack) {
     }
     EXPECT_EQ(format_value(nan_value), "nan");
     EXPECT_EQ(format_value(16383.0), "16383");
-    EXPECT_EQ(format_id(0x10144), "0x10144");
     EXPECT_EQ(format_colour(0x00FF00), "#00FF00");
+}
+
+// Every number the bench writes in hexadecimal has this one form.
+TEST(Text, HexIsUpperCaseWithAtLeastTheDigitsAskedFor) {
+    struct Case {
+        uint64_t value;
+        int digits;
+        const char* text;
+    } cases[] = {
+        {0x10144, 0, "0x10144"}, {0, 0, "0x0"},           {0xABCDEF, 0, "0xABCDEF"},
+        {0x20, 8, "0x00000020"}, {0xFFFFFFFF, 8, "0xFFFFFFFF"}, {0x123456789ABCDEF0, 16, "0x123456789ABCDEF0"},
+        {0x1, 16, "0x0000000000000001"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hex(c.value, c.digits), c.text) << c.text;
+}
+
+TEST(Text, CountsAndJsonStrings) {
+    EXPECT_EQ(counted(1, "element", "elements"), "1 element");
+    EXPECT_EQ(counted(0, "element", "elements"), "0 elements");
+    EXPECT_EQ(counted(12, "check was", "checks were"), "12 checks were");
+    EXPECT_EQ(json_string("gauge \"Dravon\" > element 2"), "\"gauge \\\"Dravon\\\" > element 2\"");
+    EXPECT_EQ(json_string("C:\\gauges\n\t\x01"), "\"C:\\\\gauges\\n\\t\\u0001\"");
+    // A module's name is whatever bytes it holds: a byte that is no UTF-8
+    // still gives valid JSON.
+    EXPECT_EQ(json_string("caf\xE9"), "\"caf\\ufffd\"");
+    EXPECT_EQ(with_full_stop("Link statically"), "Link statically.");
+    EXPECT_EQ(with_full_stop("Done."), "Done.");
 }
 
 TEST(Values, MatchNanWithNanAndZeroWithNegativeZero) {

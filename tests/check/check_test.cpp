@@ -429,7 +429,7 @@ TEST(CheckDamagedFiles, ATextFileIsNotADll) {
 
     std::ostringstream out, err;
     EXPECT_EQ(bench::check::run_check({path}, out, err), 2);
-    EXPECT_EQ(err.str(), path + " is not a Windows DLL: it has no MZ header.\n");
+    EXPECT_EQ(err.str(), "gaugebench check: " + path + " is not a Windows DLL: it has no MZ header.\n");
 
     std::ostringstream json, json_err;
     EXPECT_EQ(bench::check::run_check({"--json", path}, json, json_err), 2);
@@ -554,10 +554,10 @@ TEST_P(CheckUsage, IsRefusedWithExitTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckUsage,
-    testing::Values(UsageCase{{}, "Name the module to check."},
+    testing::Values(UsageCase{{}, "check takes one module file."},
                     UsageCase{{"--verbose", "x.gau"}, "Unknown option '--verbose'."},
                     UsageCase{{"--only", "no.such-check", "x.gau"}, "There is no check named 'no.such-check'; `gaugebench check --list` lists them."},
-                    UsageCase{{"--only"}, "--only needs the name of a check."},
-                    UsageCase{{"a.gau", "b.gau"}, "Give one module; 'b.gau' is a second one."}));
+                    UsageCase{{"--only"}, "--only needs a value (NAME)."},
+                    UsageCase{{"a.gau", "b.gau"}, "check takes one module file; 'b.gau' is one too many."}));
 
 } // namespace

@@ -93,7 +93,8 @@ TEST_P(HostileModule, GetsAClearErrorAndANonZeroExit) {
     ASSERT_TRUE(run.finished) << "gaugebench " << command_name(command) << " hung on " << file.path;
     ASSERT_TRUE(is_bench_exit_code(run.exit_code)) << "gaugebench crashed with exit code 0x" << std::hex
                                                    << run.exit_code << "\n" << run.out << run.err;
-    const bool refused = run.exit_code == 2 && run.err.rfind("gaugebench: ", 0) == 0;
+    const std::string prefix = std::string("gaugebench ") + command_name(command) + ": ";
+    const bool refused = run.exit_code == 2 && run.err.rfind(prefix, 0) == 0;
     switch (command) {
     case Command::check:
         // check's findings are its own tests' business: here, an error and not a pass.

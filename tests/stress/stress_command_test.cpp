@@ -133,7 +133,7 @@ TEST(StressCommand, RefusesABadCommandLine) {
         {{"stress", DRAVON_MODULE_PATH, "--frames", "1e9"}, "--frames takes a whole number from 1 to"},
         {{"stress", DRAVON_MODULE_PATH, "--seed", "-1"}, "--seed takes a whole number from 0 to 0xFFFFFFFF"},
         {{"stress", DRAVON_MODULE_PATH, "--seed", "0x100000000"}, "--seed takes a whole number from 0 to 0xFFFFFFFF"},
-        {{"stress", DRAVON_MODULE_PATH, "--loud"}, "unknown option '--loud'"},
+        {{"stress", DRAVON_MODULE_PATH, "--loud"}, "Unknown option '--loud'."},
         {{"stress", DRAVON_MODULE_PATH, "--gauge", "Nope"}, "has no gauge named \"Nope\""},
     };
     for (const Case& c : cases) {

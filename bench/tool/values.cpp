@@ -1,11 +1,11 @@
-#include "bench/cli/values.h"
+#include "bench/tool/values.h"
 
 #include <charconv>
 #include <cmath>
 #include <cctype>
 #include <cstdio>
 
-namespace gaugebench {
+namespace bench::tool {
 
 namespace {
 
@@ -59,12 +59,6 @@ std::string format_value(double value) {
     return error == std::errc() ? std::string(text, end) : std::string("?");
 }
 
-std::string format_id(uint32_t id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(id));
-    return text;
-}
-
 std::string format_colour(uint32_t rgb) {
     char text[16];
     std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
@@ -73,4 +67,4 @@ std::string format_colour(uint32_t rgb) {
 
 bool same_value(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
-} // namespace gaugebench
+} // namespace bench::tool

@@ -1,6 +1,7 @@
-// How the bench reads and writes the numbers of its command line and its
+// How the bench reads and writes the numbers of its command lines and its
 // scenarios: identifiers in decimal or hexadecimal (0x10144), variable values
 // as doubles with every IEEE value spelt out (nan, inf, -inf, -0.0, 1e300).
+// Identifiers are written back with hex() (text.h).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace gaugebench {
+namespace bench::tool {
 
 // A variable, event, failure or help identifier: decimal or 0x-hexadecimal,
 // 0 to 0xFFFFFFFF. Empty when `text` is anything else.
@@ -27,8 +28,6 @@ std::optional<uint32_t> parse_colour(std::string_view text);
 // The shortest text that reads back as the same double ("1", "-0", "nan",
 // "8191.5", "1e+300").
 std::string format_value(double value);
-// "0x10144" style: hexadecimal, upper-case digits.
-std::string format_id(uint32_t id);
 // "#RRGGBB".
 std::string format_colour(uint32_t rgb);
 
@@ -36,4 +35,4 @@ std::string format_colour(uint32_t rgb);
 // matches 0.0).
 bool same_value(double a, double b);
 
-} // namespace gaugebench
+} // namespace bench::tool

@@ -1,0 +1,31 @@
+#include "bench/tool/text.h"
+
+#include <nlohmann/json.hpp>
+
+namespace bench::tool {
+
+std::string hex(uint64_t value, int digits) {
+    static constexpr char digit_of[] = "0123456789ABCDEF";
+    std::string reversed;
+    do {
+        reversed += digit_of[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (static_cast<int>(reversed.size()) < digits) reversed += '0';
+    return "0x" + std::string(reversed.rbegin(), reversed.rend());
+}
+
+std::string counted(uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string json_string(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+std::string with_full_stop(std::string sentence) {
+    if (sentence.empty() || sentence.back() != '.') sentence += '.';
+    return sentence;
+}
+
+} // namespace bench::tool

@@ -1,0 +1,27 @@
+// How the bench writes numbers and strings into its messages and files: one
+// hexadecimal form, counted nouns, JSON strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace bench::tool {
+
+// "0x" and upper-case hexadecimal digits, at least `digits` of them:
+// hex(0x10144) is "0x10144", hex(0x20, 8) is "0x00000020". Identifiers and
+// values are written bare; whole record words and addresses with 8 digits.
+std::string hex(uint64_t value, int digits = 0);
+
+// "1 element", "3 elements", "0 elements".
+std::string counted(uint64_t count, std::string_view one, std::string_view many);
+
+// `text` as a JSON string, quotes included. Bytes that are not UTF-8 (a
+// module's names are whatever bytes it holds) become U+FFFD; the result is
+// plain ASCII.
+std::string json_string(std::string_view text);
+
+// `sentence` ending with a full stop.
+std::string with_full_stop(std::string sentence);
+
+} // namespace bench::tool
