@@ -14,11 +14,13 @@ namespace panel {
 
 inline PANELS& services() { return *static_cast<PANELS*>(ImportTable.panels.table); }
 
-inline void trigger_key_event(uint32_t event_id, uint32_t value) {
+// The wrappers are inlined even when optimising for size: otherwise each
+// service call costs a second call through a copy of the wrapper.
+[[gnu::always_inline]] inline void trigger_key_event(uint32_t event_id, uint32_t value) {
     services().trigger_key_event(event_id, value);
 }
 
 // Refreshes `var` from the host; read `var.value` afterwards.
-inline void lookup_var(MODULE_VAR& var) { services().lookup_var(&var); }
+[[gnu::always_inline]] inline void lookup_var(MODULE_VAR& var) { services().lookup_var(&var); }
 
 } // namespace panel

@@ -23,10 +23,10 @@ uint8_t ap_mach_mode = 0;
 // The host's buffer for a display holds char_count characters and a NUL.
 // A text longer than that is cut to its leading char_count characters (what
 // snprintf keeps); nothing is ever written past the buffer.
-size_t text_capacity(const ELEMENT_STRING& display) { return size_t{display.char_count} + 1; }
+[[gnu::always_inline]] inline size_t text_capacity(const ELEMENT_STRING& display) { return size_t{display.char_count} + 1; }
 
 // "%0<width>.0f": rounded to a whole number (ties to even), zero-padded.
-void show_whole(ELEMENT_STRING& display, double value, int width) {
+[[gnu::always_inline]] inline void show_whole(ELEMENT_STRING& display, double value, int width) {
     numeric::format_fixed0(display.text_buffer, text_capacity(display), value, width);
 }
 

@@ -67,15 +67,27 @@ TEST(PeImage, MappedImageHasTheFilesExports) {
     }
 }
 
+// A module needs no import at all (the framework calls no C library
+// function); what it does import must be a Windows system DLL.
 TEST(PeImage, ModulesImportOnlyWindowsSystemDlls) {
     for (const char* file : fixture_modules) {
         SCOPED_TRACE(file);
         std::string error;
         auto image = bench::pe::read_file(test_module(file), error);
         ASSERT_TRUE(image) << error;
-        EXPECT_FALSE(image->imported_dlls.empty());
         for (const std::string& dll : image->imported_dlls) EXPECT_TRUE(bench::pe::is_windows_system_dll(dll)) << dll;
     }
+}
+
+// This test program imports from KERNEL32.dll, as every MinGW program does.
+TEST(PeImage, ImportedDllsAreReadByName) {
+    char own_path[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameA(nullptr, own_path, sizeof own_path), 0u);
+    std::string error;
+    auto image = bench::pe::read_file(own_path, error);
+    ASSERT_TRUE(image) << error;
+    const auto& dlls = image->imported_dlls;
+    EXPECT_NE(std::find(dlls.begin(), dlls.end(), "KERNEL32.dll"), dlls.end());
 }
 
 TEST(PeImage, SystemDllListKnowsTheSystemAndNothingElse) {
