@@ -44,6 +44,20 @@ function(add_gauge_module name)
     endif()
 endfunction()
 
+# add_gauge_rules(<Name> <file>)
+#
+# Puts the gauge's rules file (what its code may do, read by gaugebench
+# stress) beside <Name>.gau and its checked twin as <Name>.rules.
+function(add_gauge_rules name file)
+    set(folders ${GAUGE_DIST_DIR})
+    if(GAUGE_CHECKED_BUILD)
+        list(APPEND folders ${GAUGE_DIST_DIR}/checked)
+    endif()
+    foreach(folder ${folders})
+        configure_file(${file} ${folder}/${name}.rules COPYONLY)
+    endforeach()
+endfunction()
+
 # Every build ends by printing each deliverable's size without its resources
 # (tools/module_size.py reads the section table), once all modules are known.
 find_package(Python3 COMPONENTS Interpreter)

@@ -14,6 +14,7 @@
 #include "bench/host/crash_guard.h"
 #include "bench/tool/exit_codes.h"
 #include "bench/tool/gauge_loading.h"
+#include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
 namespace gaugebench {
@@ -40,14 +41,6 @@ void apply_sets(bench::Host& host, const std::vector<std::string>& sets) {
         if (!id || !value) throw UsageError("--set takes ID=VALUE, such as 123=1 or 325=8191.5, not '" + set + "'.");
         host.set_var(*id, *value);
     }
-}
-
-std::string read_text_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw bench::Error("cannot read the scenario " + path + ".");
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
 }
 
 // ---------------------------------------------------------------------------
@@ -169,7 +162,7 @@ std::optional<AudrelLink> audrel_link(std::ostream& err) {
 int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (line.positional.size() != 2) throw UsageError("run takes a module file and a scenario file.");
     RunPaths paths = run_paths(line);
-    ParseResult parsed = parse_scenario(read_text_file(paths.scenario));
+    ParseResult parsed = parse_scenario(read_text_file(paths.scenario, "scenario"));
     for (const ParseError& bad : parsed.errors) err << located(paths.scenario, bad.line, bad.message) << "\n";
     if (!parsed.errors.empty()) {
         throw bench::Error(std::to_string(parsed.errors.size()) + " bad line(s) in " + paths.scenario +

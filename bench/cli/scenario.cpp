@@ -463,8 +463,4 @@ ParseResult parse_scenario(const std::string& text) {
     return result;
 }
 
-std::string located(const std::string& file, int line, const std::string& message) {
-    return file + ":" + std::to_string(line) + ": " + message;
-}
-
 } // namespace gaugebench

@@ -86,9 +86,6 @@ struct ParseResult {
 
 ParseResult parse_scenario(const std::string& text);
 
-// "FILE:LINE: message", the form every bad line is reported in.
-std::string located(const std::string& file, int line, const std::string& message);
-
 // Limits a scenario line may ask for.
 constexpr int32_t max_frames_per_line = 100000;
 constexpr int32_t max_coordinate = 100000;

@@ -1,21 +1,29 @@
-// What a gauge's own code may do to the host, by gauge name: the events its
-// functions send with trigger_key_event (with the values they may carry) and
-// the elements whose IMAGE_HIDDEN bit it sets and clears at run time.
+// What a gauge's own code may do to the host, beyond what holds for every
+// gauge: read from a rules file beside the gauge (NAME.rules beside NAME.gau,
+// or `stress --rules FILE`), written by hand by the gauge's author.
+//
+//     # Brenlow.rules: what the code of gauge "Brenlow" may do
+//     gauge Brenlow
+//     event 0x100FA 0..16383     # the lever's mouse function sends the handle position
+//     hidden-bit 8192 8208       # elements (by bitmap resource) whose IMAGE_HIDDEN bit it flips
+//     variable 325 826           # the only variables it may look up (no line: any)
+//
+// One rule a line; `#` starts a comment; identifiers in decimal or 0x-hex.
+//   gauge NAME            the gauge the rules are for; stressing another is an error
+//   event ID VALUES       its code may send event ID with trigger_key_event, with a value
+//                         VALUE or MIN..MAX
+//   hidden-bit RES...     it may set and clear IMAGE_HIDDEN of the elements with these resources
+//   variable ID...        with one such line, it may look up only the variables listed
 //
 // The events a gauge's mouse-area table names are allowed on top of these,
-// read from the table itself; a gauge without an entry here (a gauge author's
-// own) may send only those.
-//
-//   gauge      events its code sends                          values     hidden bit flipped on
-//   Brenlow    0x100FA spoiler handle position                0..16383   -
-//   Quellan    0x10169 0x10168 airspeed, 0x1017D 0x1017C Mach 0          the ten lamps, resources
-//              (IAS / MACH halves), 0x102F0 FD button                    8192 + 16k, k = 0..9
-//   Ombrev     0x10187 0x1018D 0x10193 0x10199 0x101B9 0x101BE 0         -
-//              0x102F7 0x10310 0x1030B 0x1030C (sound follow-ups)
-//   Dravon     none: its one area's event is the host's to send   -      -
+// read from the table itself. Without a rules file the events its code sends
+// are not checked (their ids must still be host events, 0x10000 and up), no
+// element may flip IMAGE_HIDDEN, and any variable may be looked up.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,12 +36,27 @@ struct AllowedEvent {
 };
 
 struct GaugeRules {
+    std::string file;  // where they were read; empty when no rules were given
+    std::string gauge; // the gauge they are for; empty: any
     std::vector<AllowedEvent> code_events;
     // Elements (by bitmap resource id) whose IMAGE_HIDDEN bit the gauge flips.
     std::vector<int32_t> hidden_bit_resources;
+    // The variables the gauge may look up; empty optional: any.
+    std::optional<std::set<uint32_t>> variables;
+
+    bool given() const { return !file.empty(); }
 };
 
-// The rules for the gauge called `gauge_name`; empty rules for any other gauge.
-GaugeRules rules_for_gauge(const std::string& gauge_name);
+struct RulesParse {
+    GaugeRules rules;
+    std::vector<std::string> errors; // each "FILE:LINE: what was expected"
+};
+
+// Reads the rules in `text`, which came from `file`.
+RulesParse parse_rules(const std::string& text, const std::string& file);
+
+// The rules file for the module at `module_path`: `explicit_file` when given,
+// else NAME.rules beside NAME.gau when it exists; empty when there is none.
+std::optional<std::string> rules_file_for(const std::string& module_path, const std::string& explicit_file);
 
 } // namespace bench::stress

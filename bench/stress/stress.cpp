@@ -1,6 +1,7 @@
 #include "bench/stress/stress.h"
 
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <memory>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "bench/stress/stress_run.h"
 #include "bench/tool/exit_codes.h"
 #include "bench/tool/gauge_loading.h"
+#include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
 namespace bench::stress {
@@ -22,6 +24,7 @@ struct StressRequest {
     std::string gauge;
     int32_t frames = default_frames;
     uint32_t seed = 0;
+    std::string rules; // --rules FILE; empty: NAME.rules beside the module, if any
 };
 
 uint32_t clock_seed() {
@@ -32,6 +35,7 @@ StressRequest read_request(const tool::CommandLine& line) {
     StressRequest request;
     request.module = line.positional[0];
     request.gauge = line.value("--gauge");
+    request.rules = line.value("--rules");
     request.frames = tool::whole_number_option(line, "--frames", default_frames, 1, max_frames);
     if (!line.has("--seed")) {
         request.seed = clock_seed();
@@ -47,7 +51,33 @@ std::string replay_line(const StressRequest& request) {
     std::string line = "replay: gaugebench stress " + request.module + " --frames " + std::to_string(request.frames) +
                        " --seed " + std::to_string(request.seed);
     if (!request.gauge.empty()) line += " --gauge \"" + request.gauge + "\"";
+    if (!request.rules.empty()) line += " --rules " + request.rules;
     return line;
+}
+
+// The gauge's rules, or none with a note saying what that leaves unchecked.
+// Throws Error after printing every bad line of a rules file to `err`.
+GaugeRules gauge_rules(const StressRequest& request, const std::string& gauge_name, std::ostream& out,
+                       std::ostream& err) {
+    const std::optional<std::string> file = rules_file_for(request.module, request.rules);
+    if (!file) {
+        out << "note: no rules for gauge \"" << gauge_name << "\" were given (--rules FILE, or "
+            << std::filesystem::path(request.module).stem().string()
+            << ".rules beside the module): the events its code sends are checked only to be host events, "
+               "and no element may flip its hidden bit.\n";
+        return {};
+    }
+    RulesParse parsed = parse_rules(tool::read_text_file(*file, "rules file"), *file);
+    for (const std::string& error : parsed.errors) err << error << "\n";
+    if (!parsed.errors.empty()) {
+        throw Error(tool::counted(parsed.errors.size(), "bad line", "bad lines") + " in " + *file + "; nothing was stressed.");
+    }
+    if (!parsed.rules.gauge.empty() && parsed.rules.gauge != gauge_name) {
+        throw Error(*file + " holds the rules of gauge \"" + parsed.rules.gauge + "\", not of \"" + gauge_name +
+                    "\"; give the rules of this gauge with --rules FILE.");
+    }
+    out << "rules: " << *file << "\n";
+    return parsed.rules;
 }
 
 std::string summary(const StressFigures& f, const StressRequest& request) {
@@ -63,18 +93,19 @@ std::string summary(const StressFigures& f, const StressRequest& request) {
     return text.str();
 }
 
-int stress(const StressRequest& request, std::ostream& out) {
+int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
     tool::LoadedGauge loaded = tool::load_gauge(request.module, request.gauge);
     Host host;
     host.attach(*loaded.module);
     out << "stress " << request.module << ": gauge \"" << loaded.gauge_name << "\", seed " << request.seed << ", "
         << request.frames << " frames" << std::endl;
+    GaugeRules rules = gauge_rules(request, loaded.gauge_name, out, err);
 
     std::unique_ptr<StressRun> run;
     CrashGuard guard(
         *loaded.module, [&] { return run ? run->where() : std::string("the start of the run"); },
         [&] { return run ? summary(run->figures(), request) : replay_line(request); });
-    run = std::make_unique<StressRun>(host, *loaded.module, *loaded.gauge, request.seed, out, guard);
+    run = std::make_unique<StressRun>(host, *loaded.module, *loaded.gauge, std::move(rules), request.seed, out, guard);
     run->run(static_cast<uint64_t>(request.frames));
     const StressFigures figures = run->figures();
     out << summary(figures, request) << std::endl;
@@ -85,12 +116,13 @@ int stress(const StressRequest& request, std::ostream& out) {
 
 const tool::CommandForm stress_form = {
     .name = "stress",
-    .synopses = {"MODULE.gau [--frames N] [--seed S] [--gauge NAME]"},
+    .synopses = {"MODULE.gau [--frames N] [--seed S] [--gauge NAME] [--rules FILE]"},
     .summary = "Drives the gauge through N frames of hostile values, mouse actions, failures and kill-and-install "
                "cycles, checking every call; the same seed replays a run.",
     .options = {{"--frames", "N", "how many frames to run"},
                 {"--seed", "S", "the seed of the run, 0 to 0xFFFFFFFF (default: from the clock)"},
-                {"--gauge", "NAME", "the gauge of the module to stress (default: its first)"}},
+                {"--gauge", "NAME", "the gauge of the module to stress (default: its first)"},
+                {"--rules", "FILE", "what the gauge's code may do (default: NAME.rules beside NAME.gau, if there)"}},
     .min_arguments = 1,
     .max_arguments = 1,
     .arguments_rule = "stress takes one module file",
@@ -100,7 +132,7 @@ const tool::CommandForm stress_form = {
 
 int stress_command(const tool::Arguments& args, std::ostream& out, std::ostream& err) {
     return tool::run_subcommand(stress_form, args, out, err,
-                                [&](const tool::CommandLine& line) { return stress(read_request(line), out); });
+                                [&](const tool::CommandLine& line) { return stress(read_request(line), out, err); });
 }
 
 } // namespace bench::stress

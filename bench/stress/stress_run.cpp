@@ -16,6 +16,11 @@ namespace {
 
 using tool::hex;
 
+// Of violations of one kind (the same event, the same record field) the
+// first few are shown and the rest counted.
+constexpr uint64_t shown_per_kind = 3;
+constexpr uint32_t first_host_event = 0x10000;
+
 // About fifty kill-and-install cycles in twenty thousand frames.
 constexpr double kill_install_chance = 1.0 / 400;
 constexpr double failure_switch_chance = 0.1;
@@ -91,10 +96,10 @@ std::vector<const MODULE_VAR*> source_vars(const ELEMENT_HEADER& element) {
 
 } // namespace
 
-StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, uint32_t seed, std::ostream& out,
+StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeRules rules, uint32_t seed, std::ostream& out,
                      CrashGuard& guard)
     : host_(host), module_(module), gauge_(gauge), gauge_name_(gauge.gauge_name), session_(host, module, &gauge),
-      rules_(rules_for_gauge(gauge_name_)), records_(module, gauge, rules_), choose_(seed), out_(out), guard_(guard) {
+      rules_(std::move(rules)), records_(module, gauge, rules_), choose_(seed), out_(out), guard_(guard) {
     auto learn_variable = [this](uint32_t id) {
         if (id != 0 && variables_.insert(id).second) variable_order_.push_back(id);
     };
@@ -134,6 +139,7 @@ void StressRun::run(uint64_t frames) {
     }
     if (session_.installed()) step("kill", [&] { session_.kill(); });
     figures_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    report_repeats();
 }
 
 // Query, install, initialize; false when the host met a fault in any of them.
@@ -247,7 +253,7 @@ void StressRun::after_step() {
     std::vector<std::string> changes;
     records_.compare(changes);
     figures_.checks += records_.record_count();
-    for (const std::string& change : changes) violation(change);
+    for (const std::string& change : changes) violation(change, change.substr(0, change.find(" changed from ")));
 }
 
 // What the module handed the host: its 610 mouse table at mouse_list_install,
@@ -261,6 +267,12 @@ void StressRun::learn_from_calls() {
         }
         if (call.service == "lookup_var" && module_.holds_data(pointer, sizeof(MODULE_VAR))) {
             const uint32_t id = static_cast<const MODULE_VAR*>(pointer)->id;
+            if (rules_.variables && rules_.variables->count(id) == 0) {
+                const std::string what = "lookup_var of variable " + std::to_string(id);
+                violation(what + ": " + rules_.file + " does not list it among the variables of " +
+                              detail::gauge_label(gauge_),
+                          what);
+            }
             if (id != 0 && variables_.insert(id).second) variable_order_.push_back(id);
         }
     }
@@ -277,18 +289,20 @@ void StressRun::check_events() {
     for (const SentEvent& event : host_.events()) {
         ++figures_.checks;
         ++figures_.events;
-        const std::string fault = event_fault(event);
-        if (!fault.empty()) violation(fault);
+        const EventFault fault = event_fault(event);
+        if (!fault.what.empty()) violation(fault.what, fault.kind);
     }
     host_.clear_events();
 }
 
-// Empty when the event is one the gauge's records or code send.
-std::string StressRun::event_fault(const SentEvent& event) const {
+// None when the event is one the gauge's records or code send, or, without
+// rules, a host event its code may send.
+StressRun::EventFault StressRun::event_fault(const SentEvent& event) const {
     const std::string sent = "event " + hex(event.event_id) + " with value " + std::to_string(event.value) +
                              " sent by " + event.sender;
-    const bool in_table = table_events_.count(event.event_id) != 0;
-    if (event.sender == "trigger_key_event") {
+    const std::string kind = "event " + hex(event.event_id) + " sent by " + event.sender;
+    const bool by_code = event.sender == "trigger_key_event";
+    if (by_code) {
         for (const AllowedEvent& allowed : rules_.code_events) {
             if (allowed.event_id != event.event_id) continue;
             if (event.value >= allowed.min_value && event.value <= allowed.max_value) return {};
@@ -296,11 +310,16 @@ std::string StressRun::event_fault(const SentEvent& event) const {
                                            ? "value " + std::to_string(allowed.min_value)
                                            : "values " + std::to_string(allowed.min_value) + " to " +
                                                  std::to_string(allowed.max_value);
-            return sent + ": the code of " + detail::gauge_label(gauge_) + " sends it only with " + values;
+            return {sent + ": the code of " + detail::gauge_label(gauge_) + " sends it only with " + values,
+                    kind + " outside its values"};
         }
     }
-    if (in_table) return {};
-    return sent + ": neither the mouse-area table nor the code of " + detail::gauge_label(gauge_) + " sends it";
+    if (table_events_.count(event.event_id) != 0) return {};
+    if (by_code && !rules_.given()) {
+        if (event.event_id >= first_host_event) return {};
+        return {sent + ": host events begin at " + hex(first_host_event), kind};
+    }
+    return {sent + ": neither the mouse-area table nor the code of " + detail::gauge_label(gauge_) + " sends it", kind};
 }
 
 void StressRun::check_texts() {
@@ -321,10 +340,22 @@ void StressRun::check_texts() {
     open_text_faults_ = std::move(faults);
 }
 
-void StressRun::violation(const std::string& what) {
+void StressRun::violation(const std::string& what, const std::string& kind) {
     ++figures_.violations;
-    const bool full_stop = !what.empty() && what.back() == '.';
-    out_ << "violation: frame " << frame_ << ", " << call_ << ": " << what << (full_stop ? "" : ".") << "\n";
+    const std::string& key = kind.empty() ? what : kind;
+    auto [repeat, first] = repeats_.try_emplace(key, 0);
+    if (first) repeat_order_.push_back(key);
+    if (++repeat->second > shown_per_kind) return;
+    out_ << "violation: frame " << frame_ << ", " << call_ << ": " << tool::with_full_stop(what) << "\n";
+}
+
+void StressRun::report_repeats() {
+    for (const std::string& key : repeat_order_) {
+        const uint64_t times = repeats_[key];
+        if (times <= shown_per_kind) continue;
+        out_ << "repeated: " << tool::counted(times - shown_per_kind, "more violation", "more violations")
+             << " of the kind shown (" << key << "), " << times << " in all\n";
+    }
 }
 
 StressFigures StressRun::figures() const {

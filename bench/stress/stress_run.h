@@ -4,11 +4,14 @@
 //   text     every string's text is NUL-terminated within its character
 //            count, and the guard bytes after its buffer are intact;
 //   events   every event sent is one that the gauge's mouse-area table names,
-//            or one its code sends (GaugeRules) with a value it may carry;
+//            or one its code sends (its rules, gauge_rules.h) with a value it
+//            may carry; without rules, any host event its code sends;
+//   lookups  with rules that list variables, only those are looked up;
 //   records  the records the module may not write are unchanged (RecordWatch);
 // plus every fault that the host met in a service call the module made.
 // A fault that persists (a broken guard, an unterminated text) is reported
-// when it appears, a change of a record once per change.
+// when it appears, a change of a record once per change; of violations of one
+// kind the first few are printed and the rest counted.
 //
 // A frame: now and then (1 in 400) a kill-and-install cycle, with mouse
 // actions while the gauge is killed; now and then (1 in 10) a failure switched
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,7 +55,8 @@ class StressRun {
 public:
     // The module must be attached to `host`. Violations are printed to `out`
     // as they are found, one line each. Every call is announced to `guard`.
-    StressRun(Host& host, Module& module, GAUGEHDR& gauge, uint32_t seed, std::ostream& out, CrashGuard& guard);
+    StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeRules rules, uint32_t seed, std::ostream& out,
+              CrashGuard& guard);
 
     // Starts the gauge (query, install, initialize) and runs `frames` frames,
     // then kills it. Throws Error when the gauge cannot even start. A gauge
@@ -76,7 +81,15 @@ private:
     void learn_table_events();
     void check_events();
     void check_texts();
-    void violation(const std::string& what);
+    struct EventFault {
+        std::string what; // empty: no fault
+        std::string kind;
+    };
+
+    // Counts a violation; prints it while its kind (`what` when empty) has
+    // been seen only a few times.
+    void violation(const std::string& what, const std::string& kind = {});
+    void report_repeats();
 
     bool start_gauge();
     bool kill_install_cycle();
@@ -86,7 +99,7 @@ private:
     void mouse_action();
     PIXPOINT gauge_size() const;
     void refresh_child_boxes();
-    std::string event_fault(const SentEvent& event) const;
+    EventFault event_fault(const SentEvent& event) const;
 
     Host& host_;
     Module& module_;
@@ -106,6 +119,8 @@ private:
     std::set<uint32_t> table_events_;      // child event ids of the mouse-area table
     std::vector<MOUSE_BOX> child_boxes_;   // in gauge pixels
     std::set<std::string> open_text_faults_;
+    std::map<std::string, uint64_t> repeats_; // violations by kind
+    std::vector<std::string> repeat_order_;   // their kinds, first seen first
 
     uint64_t frame_ = 0; // the frame in progress, 0 before the first
     std::string call_;

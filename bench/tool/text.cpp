@@ -1,6 +1,11 @@
 #include "bench/tool/text.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
+
+#include "bench/tool/error.h"
 
 namespace bench::tool {
 
@@ -26,6 +31,18 @@ std::string json_string(std::string_view text) {
 std::string with_full_stop(std::string sentence) {
     if (sentence.empty() || sentence.back() != '.') sentence += '.';
     return sentence;
+}
+
+std::string located(const std::string& file, int line, const std::string& message) {
+    return file + ":" + std::to_string(line) + ": " + message;
+}
+
+std::string read_text_file(const std::string& path, const std::string& what) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw Error("cannot read the " + what + " " + path + ".");
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
 }
 
 } // namespace bench::tool

@@ -24,4 +24,11 @@ std::string json_string(std::string_view text);
 // `sentence` ending with a full stop.
 std::string with_full_stop(std::string sentence);
 
+// "FILE:LINE: message", the form every bad line of an input file is reported in.
+std::string located(const std::string& file, int line, const std::string& message);
+
+// The whole content of the file at `path`. Throws Error "cannot read the
+// `what` PATH." when it cannot be read.
+std::string read_text_file(const std::string& path, const std::string& what);
+
 } // namespace bench::tool

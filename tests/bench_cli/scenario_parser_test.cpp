@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "bench/cli/scenario.h"
+#include "bench/tool/text.h"
 
 namespace gaugebench {
 namespace {
+
+using bench::tool::located;
 
 struct BadScenario {
     const char* text;
