@@ -9,9 +9,11 @@ namespace gaugebench {
 namespace {
 
 // Ordinals of Audrel's control interface (audrel/audrel_control.h).
+constexpr WORD ordinal_set_sound_folder = 100;
 constexpr WORD ordinal_set_recording = 101;
 constexpr WORD ordinal_recorded_call_count = 102;
 constexpr WORD ordinal_recorded_call_text = 104;
+constexpr WORD ordinal_clear_recorded_calls = 105;
 constexpr WORD ordinal_advance_ms = 106;
 constexpr WORD ordinal_write_mix = 107;
 constexpr WORD ordinal_mixed_frames = 108;
@@ -34,9 +36,11 @@ std::optional<AudrelLink> AudrelLink::find() {
     HMODULE library = GetModuleHandleA("Audrel.dll");
     if (!library) return std::nullopt;
     AudrelLink link;
+    look_up(library, ordinal_set_sound_folder, link.set_sound_folder_);
     look_up(library, ordinal_set_recording, link.set_recording_);
     look_up(library, ordinal_recorded_call_count, link.call_count_);
     look_up(library, ordinal_recorded_call_text, link.call_text_);
+    look_up(library, ordinal_clear_recorded_calls, link.clear_calls_);
     look_up(library, ordinal_advance_ms, link.advance_ms_);
     look_up(library, ordinal_write_mix, link.write_mix_);
     look_up(library, ordinal_mixed_frames, link.mixed_frames_);
@@ -44,6 +48,8 @@ std::optional<AudrelLink> AudrelLink::find() {
 }
 
 void AudrelLink::start_recording() const { set_recording_(1); }
+
+void AudrelLink::set_sound_folder(const std::string& folder) const { set_sound_folder_(folder.c_str()); }
 
 void AudrelLink::advance_frames(uint64_t frames) {
     uint64_t before = clock_ms(frames_);
@@ -71,6 +77,8 @@ std::vector<std::string> AudrelLink::recorded_calls() const {
     }
     return calls;
 }
+
+void AudrelLink::clear_recorded_calls() const { clear_calls_(); }
 
 bool AudrelLink::write_mix(const std::string& path) const { return write_mix_(path.c_str()) == 1; }
 

@@ -22,25 +22,33 @@ public:
     static std::optional<AudrelLink> find();
 
     void start_recording() const;
+    // Resolves the sound files' relative paths against `folder` (a Windows path).
+    void set_sound_folder(const std::string& folder) const;
     // Moves the mix clock on by `frames` host frames. The clock keeps whole
     // milliseconds without drift: after n frames it stands at n * 1000 / 18 ms.
     void advance_frames(uint64_t frames);
     std::vector<std::string> recorded_calls() const;
+    // Forgets the calls recorded so far (a long session reads and clears them).
+    void clear_recorded_calls() const;
     // Writes everything mixed so far; false when the file could not be written.
     bool write_mix(const std::string& path) const;
     uint32_t mixed_frames() const;
 
 private:
     using SetRecording = void(__stdcall*)(int32_t);
+    using SetSoundFolder = int32_t(__stdcall*)(const char*);
     using CallCount = uint32_t(__stdcall*)();
     using CallText = uint32_t(__stdcall*)(uint32_t, char*, uint32_t);
+    using ClearCalls = void(__stdcall*)();
     using AdvanceMs = void(__stdcall*)(uint32_t);
     using WriteMix = int32_t(__stdcall*)(const char*);
     using MixedFrames = uint32_t(__stdcall*)();
 
     SetRecording set_recording_ = nullptr;
+    SetSoundFolder set_sound_folder_ = nullptr;
     CallCount call_count_ = nullptr;
     CallText call_text_ = nullptr;
+    ClearCalls clear_calls_ = nullptr;
     AdvanceMs advance_ms_ = nullptr;
     WriteMix write_mix_ = nullptr;
     MixedFrames mixed_frames_ = nullptr;

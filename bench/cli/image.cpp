@@ -102,8 +102,8 @@ Image scaled(const Image& image, int factor) {
     return result;
 }
 
-void write_png(const std::filesystem::path& path, const Image& image) {
-    if (image.width <= 0 || image.height <= 0) throw bench::Error("cannot write " + path.generic_string() + ": the picture is empty");
+std::vector<unsigned char> encode_png(const Image& image) {
+    if (image.width <= 0 || image.height <= 0) throw bench::Error("cannot encode an empty picture as PNG");
     std::vector<unsigned char> rgb;
     rgb.reserve(image.pixels.size() * 3);
     for (uint32_t pixel : image.pixels) {
@@ -113,8 +113,15 @@ void write_png(const std::filesystem::path& path, const Image& image) {
     }
     std::vector<unsigned char> png;
     if (!stbi_write_png_to_func(append_bytes, &png, image.width, image.height, 3, rgb.data(), image.width * 3)) {
-        throw bench::Error("cannot encode " + path.generic_string() + " as PNG");
+        throw bench::Error("cannot encode a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                           " picture as PNG");
     }
+    return png;
+}
+
+void write_png(const std::filesystem::path& path, const Image& image) {
+    if (image.width <= 0 || image.height <= 0) throw bench::Error("cannot write " + path.generic_string() + ": the picture is empty");
+    std::vector<unsigned char> png = encode_png(image);
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     if (!file) throw bench::Error("cannot write " + path.generic_string());

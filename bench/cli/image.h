@@ -20,6 +20,9 @@ Image blank_image(int width, int height, uint32_t rgb);
 // Every pixel repeated `factor` times across and down.
 Image scaled(const Image& image, int factor);
 
+// An 8-bit RGB PNG in memory. Throws bench::Error for an empty picture.
+std::vector<unsigned char> encode_png(const Image& image);
+
 // Writes or reads an 8-bit RGB PNG. Throws bench::Error saying why in one
 // sentence when it cannot.
 void write_png(const std::filesystem::path& path, const Image& image);

@@ -8,6 +8,7 @@
 #include "bench/check/check.h"
 #include "bench/cli/commands.h"
 #include "bench/perf/perf.h"
+#include "bench/server/serve_command.h"
 #include "bench/stress/stress.h"
 #include "bench/tool/command.h"
 #include "bench/tool/exit_codes.h"
@@ -23,6 +24,7 @@ const std::vector<Subcommand>& subcommands() {
         {&gaugebench::run_form, gaugebench::run_command},
         {&bench::stress::stress_form, bench::stress::stress_command},
         {&bench::perf::perf_form, bench::perf::run_perf},
+        {&live::serve_form, live::serve_command},
     };
     return commands;
 }

@@ -213,6 +213,9 @@ public:
     // Variable store (doubles by identifier; unknown identifiers read 0.0).
     void set_var(uint32_t id, double value);
     double var(uint32_t id) const;
+    // Every variable a gauge has read (element source variables, lookup_var),
+    // since this host was made.
+    const std::set<uint32_t>& variables_read() const;
 
     // Failures.
     void set_failure(uint32_t key, bool active);

@@ -82,6 +82,7 @@ void Host::State::send_event(uint32_t event_id, uint32_t value, std::string send
 
 void Host::State::refresh_var(MODULE_VAR& var, bool zero) {
     double& stored = vars[var.id];
+    vars_read.insert(var.id);
     var.var_reference = &stored;
     var.var_type = detail::var_type_float64;
     var.previous_value = var.value;
@@ -143,6 +144,8 @@ double Host::var(uint32_t id) const {
     auto it = state_->vars.find(id);
     return it == state_->vars.end() ? 0.0 : it->second;
 }
+
+const std::set<uint32_t>& Host::variables_read() const { return state_->vars_read; }
 
 void Host::set_failure(uint32_t key, bool active) {
     if (active) {

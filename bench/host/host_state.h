@@ -107,6 +107,7 @@ struct Host::State {
     std::vector<Module*> modules;
 
     std::map<uint32_t, double> vars;
+    std::set<uint32_t> vars_read;
     std::set<uint32_t> failures;
 
     std::vector<SentEvent> events;

@@ -1,0 +1,54 @@
+// The server's side of the host process (live_host.h): starts it, sends it
+// checked commands, and hands what it sends to the server's thread. When the
+// process ends (a crash, a trap, a hang), `ended` gets its exit code and
+// what it printed: the crash guard's sentence.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace live {
+
+class HostProcess {
+public:
+    struct Handlers {
+        std::function<void(std::string json)> message;
+        std::function<void(uint64_t frame, std::shared_ptr<const std::string> png)> frame;
+        std::function<void(uint32_t exit_code, std::string printed)> ended;
+    };
+
+    // Called on the reader threads; each handler must pass its work to the
+    // server's thread itself.
+    explicit HostProcess(Handlers handlers);
+    ~HostProcess(); // stops the process
+
+    // Starts `program` with `args` (the channel handle is added); false with
+    // `error` set when it cannot.
+    bool start(const std::string& program, const std::vector<std::string>& args, std::string& error);
+    // One line to the process's standard input; false when it is gone.
+    bool send(const std::string& line);
+    bool running() const { return running_; }
+    // Ends the process: closes its input, waits a little, then terminates it.
+    void stop();
+
+private:
+    void read_channel();
+    void read_printed();
+
+    Handlers handlers_;
+    void* process_ = nullptr;
+    void* input_ = nullptr;   // our end of its standard input
+    void* channel_ = nullptr; // our end of its message channel
+    void* printed_ = nullptr; // our end of its standard output and error
+    std::string printed_text_;
+    std::atomic<bool> running_{false};
+    std::thread channel_reader_;
+    std::thread printed_reader_;
+};
+
+} // namespace live

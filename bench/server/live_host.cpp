@@ -1,0 +1,746 @@
+#include "bench/server/live_host.h"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "bench/cli/image.h"
+#include "bench/cli/rules.h"
+#include "bench/host/record_walk.h"
+#include "bench/server/file_time.h"
+#include "bench/tool/gauge_loading.h"
+#include "bench/tool/text.h"
+#include "bench/tool/values.h"
+
+namespace live {
+
+namespace fs = std::filesystem;
+using bench::tool::format_value;
+using bench::tool::hex;
+
+namespace {
+
+constexpr auto frame_period = std::chrono::microseconds(1000000 / gaugebench::host_frames_per_second);
+// Events kept for the recording's expectations; a longer session keeps recording frames and actions.
+constexpr size_t max_kept_events = 100000;
+
+std::string cursor_name(int32_t cursor) {
+    switch (cursor) {
+    case CURSOR_NONE: return "none";
+    case CURSOR_UPARROW: return "uparrow";
+    case CURSOR_DOWNARROW: return "downarrow";
+    case CURSOR_HAND: return "hand";
+    default: return std::to_string(cursor);
+    }
+}
+
+std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
+
+bool same_pixels(const std::vector<uint32_t>& a, const bench::Frame& b) { return a == b.pixels; }
+
+} // namespace
+
+// A session being recorded as a scenario: its lines so far, and the pictures
+// of its marks, written as references when it is saved.
+struct LiveHost::Recording {
+    std::vector<std::string> lines;
+    uint64_t frame = 0;        // frames completed when the last line was written
+    size_t window = 0;         // first event the next mark expects
+    std::set<std::string> marks;
+    std::vector<std::pair<std::string, gaugebench::Image>> pictures;
+    std::map<uint32_t, double> vars_at_mark;
+};
+
+LiveHost::LiveHost(LiveOptions options, Output& output) : options_(std::move(options)), output_(output) {
+    host_.on_event([this](const bench::SentEvent& event) { on_event(event); });
+    host_.record_calls(false);
+}
+
+LiveHost::~LiveHost() {
+    stop_gauge();
+    host_.on_event({});
+}
+
+std::string LiveHost::where() const {
+    std::string at = "frame " + std::to_string(host_.frame_count()) + " of the live session";
+    if (!doing_.empty()) at += " during " + doing_;
+    return at;
+}
+
+void LiveHost::reply(uint64_t page, const Json& message) {
+    Json addressed = message;
+    addressed["to"] = page;
+    output_.message(addressed);
+}
+
+void LiveHost::error(uint64_t page, const std::string& message) { reply(page, {{"type", "error"}, {"message", message}}); }
+
+void LiveHost::fault(const std::string& sentence) {
+    output_.message({{"type", "fault"}, {"message", sentence}});
+}
+
+template <class Step>
+bool LiveHost::guarded(const char* what, Step step) {
+    doing_ = what;
+    if (guard_) guard_->call_started();
+    bool done = true;
+    try {
+        step();
+    } catch (const bench::Error& fault_met) {
+        done = false;
+        fault(std::string("the host stopped the gauge: ") + fault_met.what() +
+              " Mend the module and rebuild it; the bench reloads it.");
+        running_ = false;
+        if (panel_ && panel_->installed()) {
+            try {
+                panel_->kill();
+            } catch (const bench::Error&) {
+            }
+        }
+    }
+    if (guard_) guard_->call_finished();
+    doing_.clear();
+    return done;
+}
+
+void LiveHost::on_event(const bench::SentEvent& event) {
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+    pending_events_.push_back({{"time", static_cast<int64_t>(ms)},
+                               {"frame", event.frame},
+                               {"gauge", event.gauge},
+                               {"event", hex(event.event_id)},
+                               {"value", event.value},
+                               {"sender", event.sender}});
+    if (events_.size() < max_kept_events) {
+        events_.push_back(event);
+        replayable_.push_back(1);
+    }
+    for (const gaugebench::EventRule& rule : rules_) {
+        if (rule.event_id == event.event_id) {
+            host_.set_var(rule.var, gaugebench::rule_result(rule, host_.var(rule.var), event.value));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void LiveHost::stop_gauge() {
+    if (panel_ && panel_->installed()) {
+        guarded("kill_routine", [&] { panel_->kill(); });
+    }
+    panel_ = nullptr;
+    loaded_.reset(); // the panel first, then its modules
+    guard_.reset();
+    running_ = false;
+    held_ = false;
+}
+
+bench::GaugeSession& LiveHost::only_gauge() { return panel_->session(0); }
+
+// A module alone: a panel of its one gauge.
+bench::panels::LoadedPanel LiveHost::load_module_copy(const std::string& folder) {
+    fs::path copy = fs::path(folder) / fs::path(options_.module).filename();
+    fs::copy_file(options_.module, copy, fs::copy_options::overwrite_existing);
+    bench::tool::LoadedGauge gauge = bench::tool::load_gauge(copy.string(), options_.gauge);
+    bench::panels::LoadedPanel loaded;
+    loaded.path = options_.module;
+    host_.attach(*gauge.module);
+    loaded.panel = bench::Panel::of_one(host_, *gauge.module, gauge.gauge);
+    loaded.modules.push_back(std::move(gauge.module));
+    loaded.lines.push_back(0);
+    return loaded;
+}
+
+// A panel file: every module it names copied, the file's lines pointing at the copies.
+bench::panels::LoadedPanel LiveHost::load_panel_copy(const std::string& folder) {
+    std::ifstream file(options_.module, std::ios::binary);
+    if (!file) throw bench::Error("cannot read the panel file " + options_.module + ".");
+    std::ostringstream text;
+    text << file.rdbuf();
+    bench::panels::PanelParse parsed = bench::panels::parse_panel(text.str());
+    std::string faults;
+    for (const auto& bad : parsed.errors) faults += bench::panels::at_line(options_.module, bad.line, bad.message) + " ";
+    if (!faults.empty()) throw bench::Error(faults);
+    fs::path panel_folder = fs::path(options_.module).parent_path();
+    std::map<std::string, std::string> copies; // module as written -> its copy
+    for (bench::panels::GaugeLine& line : parsed.panel.gauges) {
+        std::string& copy = copies[line.module];
+        if (copy.empty()) {
+            fs::path source = fs::path(line.module).is_absolute() ? fs::path(line.module) : panel_folder / line.module;
+            fs::path place = fs::path(folder) / std::to_string(copies.size());
+            fs::create_directories(place);
+            copy = (place / source.filename()).string();
+            std::error_code failed;
+            if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, failed)) {
+                throw bench::Error(bench::panels::at_line(options_.module, line.line,
+                                                          "cannot read the module " + source.generic_string() + "."));
+            }
+        }
+        line.module = fs::absolute(copy).string();
+    }
+    std::vector<std::string> errors;
+    auto read_picture = [](const std::string& path, std::string& error) -> std::optional<bench::Frame> {
+        try {
+            return gaugebench::read_png(path);
+        } catch (const bench::Error& unreadable) {
+            error = unreadable.what();
+            return std::nullopt;
+        }
+    };
+    std::optional<bench::panels::LoadedPanel> loaded = bench::panels::load_panel(
+        host_, parsed.panel, options_.module, panel_folder.empty() ? "." : panel_folder.string(), read_picture, errors);
+    if (!loaded) {
+        std::string all;
+        for (const std::string& error : errors) all += (all.empty() ? "" : " ") + error;
+        throw bench::Error(all);
+    }
+    return std::move(*loaded);
+}
+
+bench::panels::LoadedPanel LiveHost::load_files(const std::string& folder) {
+    return bench::panels::is_panel_file(options_.module) ? load_panel_copy(folder) : load_module_copy(folder);
+}
+
+// Loads private copies of the modules, so that a rebuild may rewrite a file
+// while its copy runs. The old panel runs on until the new files have loaded.
+bool LiveHost::load_copy(bool reload, bool first_frame) {
+    fs::path folder = fs::path(options_.work) / std::to_string(++generation_);
+    std::string time = file_time_text(options_.module);
+    std::optional<bench::panels::LoadedPanel> next;
+    try {
+        fs::create_directories(folder);
+        next = load_files(folder.string());
+    } catch (const std::exception& failed) {
+        // The copy's path means nothing to the author: name the file itself.
+        std::string sentence = failed.what();
+        std::string copy = bench::tool::windows_path((folder / fs::path(options_.module).filename()).string());
+        for (size_t at; (at = sentence.find(copy)) != std::string::npos;) sentence.replace(at, copy.size(), options_.module);
+        fault(sentence + (reload && running_ ? " What was loaded before keeps running." : ""));
+        return false;
+    }
+    stop_gauge();
+    loaded_ = std::move(next);
+    panel_ = loaded_->panel.get();
+    try {
+        audrel_ = gaugebench::AudrelLink::find();
+    } catch (const bench::Error&) {
+        audrel_.reset(); // a library without its control operations: no sound calls to show
+    }
+    if (audrel_) {
+        audrel_->start_recording();
+        fs::path source_folder = fs::path(options_.module).parent_path();
+        audrel_->set_sound_folder(bench::tool::windows_path(source_folder.empty() ? "." : source_folder.string()));
+    }
+    file_time_ = time;
+    events_.clear();
+    replayable_.clear();
+    guard_ = std::make_unique<bench::CrashGuard>(
+        *loaded_->modules.front(), [this] { return where(); },
+        [] { return std::string("the server keeps running; rebuild the module and it is loaded again"); });
+    frame_sent_ = false;
+    running_ = guarded("start", [&] { panel_->start(); });
+    if (running_ && first_frame) guarded("the first frame", [&] { run_frame(); });
+    output_.message(hello(reload));
+    next_frame_ = Clock::now() + frame_period;
+    return running_;
+}
+
+bool LiveHost::can_record() const {
+    return !bench::panels::is_panel_file(options_.module) && panel_ && panel_->gauge_count() == 1;
+}
+
+bool LiveHost::start() { return load_copy(false, true); }
+
+bool LiveHost::reload() { return load_copy(true, true); }
+
+// ---------------------------------------------------------------------------
+// Frames
+
+void LiveHost::run_frame() {
+    panel_->frame();
+    if (auto overruns = panel_->text_overruns(); !overruns.empty()) throw bench::Error(overruns.front());
+    if (held_) {
+        panel_->repeat();
+        ++repeats_;
+    }
+}
+
+LiveHost::Clock::time_point LiveHost::tick() {
+    Clock::time_point now = Clock::now();
+    if (!running_ || paused_) {
+        next_frame_ = now + frame_period;
+        return next_frame_;
+    }
+    if (now >= next_frame_) {
+        guarded("frame", [&] { run_frame(); });
+        next_frame_ += frame_period;
+        if (next_frame_ < now) next_frame_ = now + frame_period; // late: the host skips, never races
+    }
+    return next_frame_;
+}
+
+void LiveHost::publish() {
+    if (panel_) {
+        const bench::Frame& frame = panel_->frame_buffer();
+        if (frame.width > 0 && (!frame_sent_ || !same_pixels(last_pixels_, frame))) {
+            last_pixels_ = frame.pixels;
+            frame_sent_ = true;
+            output_.frame(host_.frame_count(), gaugebench::encode_png(frame));
+        }
+    }
+    if (!pending_events_.empty()) {
+        output_.message({{"type", "events"}, {"events", pending_events_}});
+        pending_events_ = Json::array();
+    }
+    if (audrel_) {
+        std::vector<std::string> calls = audrel_->recorded_calls();
+        if (!calls.empty()) {
+            audrel_->clear_recorded_calls();
+            output_.message({{"type", "sounds"}, {"frame", host_.frame_count()}, {"calls", calls}});
+        }
+    }
+    Json current = vars();
+    std::string text = dump(current);
+    if (text != last_vars_) {
+        last_vars_ = text;
+        output_.message(current);
+    }
+    Json state = status();
+    std::string state_text = dump(state);
+    if (state_text != last_status_) {
+        last_status_ = state_text;
+        output_.message(state);
+    }
+}
+
+Json LiveHost::hello(bool reloaded) const {
+    Json gauges = Json::array();
+    for (size_t i = 0; panel_ && i < panel_->gauge_count(); ++i) {
+        const bench::PlacedGauge& placed = panel_->placed(i);
+        gauges.push_back({{"name", placed.name},
+                          {"x", placed.position.x},
+                          {"y", placed.position.y},
+                          {"width", placed.drawn_size.x},
+                          {"height", placed.drawn_size.y}});
+    }
+    return {{"type", "hello"},
+            {"module", options_.module},
+            {"panel", bench::panels::is_panel_file(options_.module)},
+            {"gauge", gauges.size() == 1 ? gauges[0]["name"] : Json(fs::path(options_.module).stem().string())},
+            {"gauges", gauges},
+            {"width", panel_ ? panel_->width() : 0},
+            {"height", panel_ ? panel_->height() : 0},
+            {"file_time", file_time_},
+            {"reloaded", reloaded},
+            {"failure_keys", failure_keys()},
+            {"rules", rules_text_},
+            {"recordable", can_record()},
+            {"sound", audrel_.has_value()}};
+}
+
+Json LiveHost::status() const {
+    return {{"type", "status"},
+            {"running", running_},
+            {"paused", paused_},
+            {"recording", recording_ != nullptr},
+            {"failures", failures_on_},
+            {"night", night_}};
+}
+
+Json LiveHost::vars() const {
+    std::set<uint32_t> shown = host_.variables_read();
+    shown.insert(vars_set_.begin(), vars_set_.end());
+    Json list = Json::array();
+    for (uint32_t id : shown) {
+        list.push_back({{"id", id}, {"value", format_value(host_.var(id))}, {"read", host_.variables_read().count(id) > 0}});
+    }
+    return {{"type", "vars"}, {"vars", list}};
+}
+
+std::vector<uint32_t> LiveHost::failure_keys() const {
+    std::set<uint32_t> keys;
+    for (size_t i = 0; panel_ && i < panel_->gauge_count(); ++i) {
+        const bench::GaugeSession& session = panel_->session(i);
+        if (!session.installed()) continue;
+        for (const ELEMENT_HEADER* element : session.elements()) {
+            if (!element->failure_records) continue;
+            for (const FAILURE_RECORD& record : bench::detail::read_failure_list(element->failure_records)) {
+                keys.insert(record.failure_key);
+            }
+        }
+    }
+    return {keys.begin(), keys.end()};
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void LiveHost::set_var(uint32_t var, double value) {
+    host_.set_var(var, value);
+    vars_set_.insert(var);
+}
+
+void LiveHost::set_rules(const std::string& text, uint64_t page) {
+    if (recording_) {
+        error(page, "the rules cannot change while a session is recorded (a scenario's rules hold to its end); stop "
+                    "the recording first");
+        return;
+    }
+    gaugebench::ParseResult parsed = gaugebench::parse_scenario(text);
+    Json bad = Json::array();
+    for (const gaugebench::ParseError& line : parsed.errors) bad.push_back({{"line", line.line}, {"message", line.message}});
+    std::vector<gaugebench::EventRule> rules;
+    for (const gaugebench::ScenarioLine& line : parsed.scenario.lines) {
+        if (const auto* add = std::get_if<gaugebench::AddRule>(&line.command)) {
+            rules.push_back(add->rule);
+        } else {
+            bad.push_back({{"line", line.line}, {"message", "only `rule` lines belong here, not `" + line.text + "`"}});
+        }
+    }
+    if (!bad.empty()) {
+        reply(page, {{"type", "rules"}, {"ok", false}, {"errors", bad}, {"text", text}});
+        return;
+    }
+    rules_ = std::move(rules);
+    rules_text_ = text;
+    output_.message({{"type", "rules"}, {"ok", true}, {"text", text}, {"count", rules_.size()}});
+}
+
+void LiveHost::mouse(const std::string& name, const Json& command, uint64_t page) {
+    int x = command.value("x", 0), y = command.value("y", 0);
+    if (name == "hover") {
+        hover_ = PIXPOINT{x, y};
+        bench::PanelHit hit;
+        bench::HoverInfo info = panel_->hover(x, y, &hit);
+        reply(page, {{"type", "hover"},
+                     {"x", x},
+                     {"y", y},
+                     {"gauge", hit.gauge >= 0 ? panel_->placed(static_cast<size_t>(hit.gauge)).name : std::string()},
+                     {"over", info.over_child},
+                     {"cursor", cursor_name(info.cursor)},
+                     {"help", hex(info.help_id)}});
+        return;
+    }
+    if (name == "click") {
+        bool right = command.value("button", "left") == "right";
+        guarded("a click", [&] { panel_->click(x, y, right ? bench::MouseButton::right : bench::MouseButton::left); });
+        if (recording_) recording_->lines.push_back("click " + std::to_string(x) + " " + std::to_string(y) + (right ? " right" : ""));
+    } else if (name == "press") {
+        if (held_) guarded("a release", [&] { panel_->release(); });
+        held_ = true;
+        press_ = pointer_ = PIXPOINT{x, y};
+        moves_ = repeats_ = 0;
+        press_event_ = events_.size();
+        guarded("a press", [&] { panel_->press(x, y); });
+    } else if (name == "move") {
+        if (!held_) return;
+        pointer_ = PIXPOINT{x, y};
+        ++moves_;
+        guarded("a drag", [&] { panel_->drag_to(x, y); });
+    } else if (name == "release") {
+        if (!held_) return;
+        held_ = false;
+        guarded("a release", [&] { panel_->release(); });
+        if (!recording_) return;
+        if (moves_ > 0) {
+            // A replay drags in even steps along a line: only the drag's last
+            // event comes out the same.
+            for (size_t i = press_event_; i + 1 < events_.size(); ++i) replayable_[i] = 0;
+            int steps = std::min(std::max(moves_, 1), gaugebench::max_steps);
+            recording_->lines.push_back("drag " + std::to_string(press_.x) + " " + std::to_string(press_.y) + " " +
+                                        std::to_string(pointer_.x) + " " + std::to_string(pointer_.y) + " " +
+                                        std::to_string(steps));
+        } else if (repeats_ > 0) {
+            recording_->lines.push_back("hold " + std::to_string(press_.x) + " " + std::to_string(press_.y) + " " +
+                                        std::to_string(repeats_));
+        } else {
+            recording_->lines.push_back("click " + std::to_string(press_.x) + " " + std::to_string(press_.y));
+        }
+    }
+}
+
+void LiveHost::handle(const Json& command, uint64_t page) {
+    const std::string name = command.value("cmd", "");
+    auto flush_frames = [&] {
+        if (!recording_) return;
+        uint64_t now = host_.frame_count();
+        for (uint64_t left = now - recording_->frame; left > 0;) {
+            uint64_t count = std::min<uint64_t>(left, gaugebench::max_frames_per_line);
+            recording_->lines.push_back("frames " + std::to_string(count));
+            left -= count;
+        }
+        recording_->frame = now;
+    };
+    if (name == "pause" || name == "resume") {
+        paused_ = name == "pause";
+        next_frame_ = Clock::now() + frame_period;
+        return;
+    }
+    if (name == "rules") return set_rules(command.value("text", ""), page);
+    if (name == "lighting") {
+        if (recording_) return error(page, "the lighting cannot change while a session is recorded: scenarios run by day");
+        night_ = command.value("night", false);
+        host_.set_lighting({night_, bench::Lighting::default_night_dimming});
+        return;
+    }
+    if (name == "record") return record(command.value("on", false), page);
+    if (name == "save") return save(command.value("name", ""), page);
+    if (!running_) {
+        error(page, "the gauge is not running; rebuild the module and the bench loads it again");
+        return;
+    }
+    if (name != "hover" && name != "move") flush_frames();
+    if (name == "step") {
+        if (!paused_) return error(page, "`step` runs one frame while the host is paused; pause it first");
+        guarded("frame", [&] { run_frame(); });
+    } else if (name == "set") {
+        uint32_t var = command["var"].get<uint32_t>();
+        double value = *bench::tool::parse_value(command["value"].get<std::string>());
+        set_var(var, value);
+        if (recording_) recording_->lines.push_back("set " + std::to_string(var) + " " + format_value(value));
+    } else if (name == "failure") {
+        uint32_t key = command["key"].get<uint32_t>();
+        bool on = command["on"].get<bool>();
+        host_.set_failure(key, on);
+        if (on) failures_on_.insert(key); else failures_on_.erase(key);
+        if (recording_) recording_->lines.push_back("failure " + std::to_string(key) + (on ? " on" : " off"));
+    } else if (name == "mark") {
+        mark(command["name"].get<std::string>(), page);
+    } else {
+        mouse(name, command, page);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Recording
+
+// A recording starts from a freshly loaded module (its own variables are
+// zero, as in a run), with the variables, rules and failures in force.
+void LiveHost::record(bool on, uint64_t page) {
+    if (!on) {
+        if (!recording_) return;
+        recording_->lines.push_back("# end of the recording");
+        reply(page, {{"type", "recorded"}, {"lines", recording_->lines.size()}});
+        return;
+    }
+    if (!can_record()) {
+        return error(page, "a scenario drives one gauge: serve the module itself (gaugebench serve MODULE.gau) to "
+                           "record a session with it");
+    }
+    if (night_) return error(page, "scenarios run by day: switch the lighting to day before recording");
+    if (!load_copy(true, false)) return error(page, "the module could not be loaded afresh for the recording");
+    recording_ = std::make_unique<Recording>();
+    Recording& rec = *recording_;
+    rec.lines.push_back("# Recorded with gaugebench serve from " + fs::path(options_.module).filename().string() +
+                        " (gauge \"" + panel_->placed(0).name + "\").");
+    std::string rules = rules_text_;
+    for (size_t start = 0; start < rules.size();) {
+        size_t end = rules.find('\n', start);
+        std::string line = rules.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.find_first_not_of(" \t\r") != std::string::npos) rec.lines.push_back(line);
+        start = end == std::string::npos ? rules.size() : end + 1;
+    }
+    std::set<uint32_t> vars = host_.variables_read();
+    vars.insert(vars_set_.begin(), vars_set_.end());
+    for (uint32_t var : vars) rec.lines.push_back("set " + std::to_string(var) + " " + format_value(host_.var(var)));
+    for (uint32_t key : failures_on_) rec.lines.push_back("failure " + std::to_string(key) + " on");
+    for (uint32_t var : vars) rec.vars_at_mark[var] = host_.var(var);
+    // The fresh load drew its first frame with the old values; the scenario
+    // starts with the values set, so the first frame counts from here.
+    rec.frame = host_.frame_count();
+    rec.window = 0;
+}
+
+void LiveHost::mark(const std::string& name, uint64_t page) {
+    if (!recording_) return error(page, "`mark` adds expectations to a recording; start recording first");
+    Recording& rec = *recording_;
+    if (!rec.marks.insert(name).second) return error(page, "this recording already has a mark called " + name);
+    if (host_.frame_count() == rec.frame && rec.lines.back().rfind("frames", 0) != 0) {
+        // A snapshot needs a drawn frame after the last change.
+        guarded("frame", [&] { run_frame(); });
+        rec.lines.push_back("frames 1");
+        rec.frame = host_.frame_count();
+    }
+    rec.lines.push_back("snapshot " + name);
+    rec.lines.push_back("expect snapshot " + name);
+    rec.pictures.push_back({name, only_gauge().frame_buffer()});
+    std::vector<ELEMENT_HEADER*> elements = only_gauge().elements();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i]->element_type != ELEMENT_TYPE_STRING) continue;
+        std::string text = only_gauge().text(elements[i]);
+        if (text.find_first_of("\"#") != std::string::npos) continue; // the language cannot quote these
+        rec.lines.push_back("expect text " + std::to_string(i) + " " + in_quotes(text));
+    }
+    std::set<std::pair<uint32_t, uint32_t>> expected;
+    for (size_t i = rec.window; i < events_.size(); ++i) {
+        if (replayable_[i] && expected.insert({events_[i].event_id, events_[i].value}).second) {
+            rec.lines.push_back("expect event " + hex(events_[i].event_id) + " " +
+                                std::to_string(events_[i].value));
+        }
+    }
+    rec.window = events_.size();
+    for (auto& [var, before] : rec.vars_at_mark) {
+        double now = host_.var(var);
+        if (!bench::tool::same_value(now, before)) {
+            rec.lines.push_back("expect var " + std::to_string(var) + " " + format_value(now));
+            before = now;
+        }
+    }
+    if (hover_) {
+        bench::HoverInfo info = only_gauge().hover(hover_->x, hover_->y);
+        // Hovering is a step: it opens the next event window, so it follows the event expectations.
+        rec.lines.push_back("hover " + std::to_string(hover_->x) + " " + std::to_string(hover_->y));
+        rec.lines.push_back("expect cursor " + cursor_name(info.cursor));
+        rec.lines.push_back("expect help " + hex(info.help_id));
+    }
+    reply(page, {{"type", "marked"}, {"name", name}, {"lines", rec.lines.size()}});
+}
+
+void LiveHost::save(const std::string& name, uint64_t page) {
+    if (!recording_) return error(page, "there is no recording to save; start recording, act, mark, then save");
+    std::string text;
+    for (const std::string& line : recording_->lines) text += line + "\n";
+    gaugebench::ParseResult parsed = gaugebench::parse_scenario(text);
+    if (!parsed.errors.empty()) {
+        const gaugebench::ParseError& first = parsed.errors.front();
+        return error(page, "the recording does not make a valid scenario: line " + std::to_string(first.line) + ": " +
+                               first.message);
+    }
+    fs::path folder = options_.scenarios;
+    fs::path scenario = folder / (name + ".scn");
+    fs::path references = (folder / "..").lexically_normal() / "references" / name;
+    std::error_code failed;
+    fs::create_directories(folder, failed);
+    fs::create_directories(references, failed);
+    Json written = Json::array();
+    std::ofstream file(scenario, std::ios::binary);
+    file << text;
+    file.close();
+    if (!file) return error(page, "cannot write " + scenario.generic_string());
+    for (const auto& [mark_name, picture] : recording_->pictures) {
+        fs::path png = references / (mark_name + ".png");
+        try {
+            gaugebench::write_png(png, picture);
+        } catch (const bench::Error& unwritable) {
+            return error(page, unwritable.what());
+        }
+        written.push_back(png.generic_string());
+    }
+    output_.message({{"type", "saved"},
+                     {"scenario", scenario.generic_string()},
+                     {"references", written},
+                     {"lines", recording_->lines.size()},
+                     {"run", "gaugebench run " + options_.module + " " + scenario.generic_string()}});
+    recording_.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The process
+
+namespace {
+
+// Messages to the server: a 4-byte little-endian length, a kind byte ('J'
+// JSON text, 'F' a frame: 8-byte frame count, then PNG), the payload.
+class Channel : public Output {
+public:
+    explicit Channel(HANDLE pipe) : pipe_(pipe) {}
+    void message(const Json& message) override {
+        std::string text = dump(message);
+        send('J', text.data(), text.size());
+    }
+    void frame(uint64_t frame, const std::vector<unsigned char>& png) override {
+        std::string payload(8 + png.size(), '\0');
+        for (int i = 0; i < 8; ++i) payload[i] = static_cast<char>((frame >> (8 * i)) & 0xFF);
+        std::copy(png.begin(), png.end(), payload.begin() + 8);
+        send('F', payload.data(), payload.size());
+    }
+
+private:
+    void send(char kind, const char* data, size_t size) {
+        uint32_t length = static_cast<uint32_t>(size + 1);
+        std::string packet(5 + size, '\0');
+        for (int i = 0; i < 4; ++i) packet[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+        packet[4] = kind;
+        std::copy(data, data + size, packet.begin() + 5);
+        for (size_t sent = 0; sent < packet.size();) {
+            DWORD wrote = 0;
+            if (!WriteFile(pipe_, packet.data() + sent, static_cast<DWORD>(packet.size() - sent), &wrote, nullptr)) {
+                ExitProcess(0); // the server is gone
+            }
+            sent += wrote;
+        }
+    }
+    HANDLE pipe_;
+};
+
+// Lines from standard input, read on a thread of their own.
+class Commands {
+public:
+    Commands() : reader_([this] { read(); }) { reader_.detach(); }
+    // Waits until `until` or a line; empty at the deadline. `ended` at end of input.
+    std::optional<std::string> next(std::chrono::steady_clock::time_point until, bool& ended) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_until(lock, until, [&] { return !lines_.empty() || ended_; });
+        ended = ended_ && lines_.empty();
+        if (lines_.empty()) return std::nullopt;
+        std::string line = std::move(lines_.front());
+        lines_.pop_front();
+        return line;
+    }
+
+private:
+    void read() {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(std::move(line));
+            ready_.notify_one();
+        }
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        ready_.notify_one();
+    }
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+    std::thread reader_;
+};
+
+} // namespace
+
+int run_live_host(const LiveOptions& options, void* channel_handle) {
+    Channel channel(static_cast<HANDLE>(channel_handle));
+    LiveHost live(options, channel);
+    live.start();
+    live.publish();
+    Commands commands;
+    auto next = live.tick();
+    for (;;) {
+        bool ended = false;
+        std::optional<std::string> line = commands.next(next, ended);
+        if (ended) return 0;
+        if (line) {
+            // The server sent it checked: {"page": N, "command": {...}}.
+            Json message = Json::parse(*line, nullptr, false);
+            if (message.is_object() && message.value("reload", false)) {
+                live.reload();
+            } else if (message.is_object() && message.contains("command") && message["command"].is_object()) {
+                live.handle(message["command"], message.value("page", uint64_t{0}));
+            }
+        }
+        next = live.tick();
+        live.publish();
+    }
+}
+
+} // namespace live

@@ -1,0 +1,150 @@
+// The host side of the live bench: a panel (a panel file's gauges, or one
+// module's gauge alone) running in the substitute host at the host's frame rate, driven by the pages' checked
+// commands, telling the pages what changed. It runs in a process of its own
+// (`gaugebench serve` starts it), so that a module that crashes takes only
+// this process with it and the server stays up for the next reload.
+//
+// What it tells (each a JSON object with a "type"; frames are PNG pictures):
+//   hello     the panel or module, its gauges, size, file time and failure keys; after
+//             every load ("reloaded": true after a reload)
+//   status    frame count, paused, recording, active failures
+//   vars      every variable a gauge has read, with its value (when changed)
+//   events    events sent since the last report: time, frame, gauge, event,
+//             value, sender
+//   sounds    sound-library calls since the last report
+//   hover     the cursor and help id under the pointer (to the asking page)
+//   rules     the rules in force, or the bad lines of a refused rules text
+//   fault     a fault of the gauge the host met; the gauge stops until reload
+//   saved     a recorded session written as a scenario
+//   error     a command that could not be done (to the asking page)
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/cli/audrel_link.h"
+#include "bench/cli/scenario.h"
+#include "bench/host/crash_guard.h"
+#include "bench/host/gauge_host.h"
+#include "bench/panels/panel_loading.h"
+#include "bench/server/protocol.h"
+
+namespace live {
+
+struct LiveOptions {
+    std::string module;    // the panel or module file as given; watched and reloaded by the server
+    std::string gauge;     // a module's gauge, empty for its first (not for panels)
+    std::string scenarios; // where recorded sessions are saved
+    std::string work;      // a folder of this process's own: the loaded copies
+};
+
+// What the host process sends: a JSON message, or a changed frame.
+struct Output {
+    virtual ~Output() = default;
+    virtual void message(const Json& message) = 0;
+    virtual void frame(uint64_t frame, const std::vector<unsigned char>& png) = 0;
+};
+
+class LiveHost {
+public:
+    LiveHost(LiveOptions options, Output& output);
+    ~LiveHost();
+
+    // Loads the module and starts its gauge; false with the sentence sent as
+    // a fault when it cannot.
+    bool start();
+    // Loads the module file again (it changed on disk); the old gauge runs on
+    // when the new file cannot be loaded.
+    bool reload();
+    // One checked command (protocol.h), with the id of the page that sent it.
+    void handle(const Json& command, uint64_t page);
+    // Runs a frame when one is due; returns when the next one is.
+    std::chrono::steady_clock::time_point tick();
+    // Sends what changed since the last report.
+    void publish();
+
+    // Where the host stands, for the crash report: "frame 12 of the live session".
+    std::string where() const;
+
+private:
+    struct Recording;
+    using Clock = std::chrono::steady_clock;
+
+    bool load_copy(bool reload, bool first_frame);
+    bench::panels::LoadedPanel load_files(const std::string& folder);
+    bench::panels::LoadedPanel load_module_copy(const std::string& folder);
+    bench::panels::LoadedPanel load_panel_copy(const std::string& folder);
+    bench::GaugeSession& only_gauge();
+    bool can_record() const; // a module served alone: what `gaugebench run` replays
+    void stop_gauge();
+    void run_frame();
+    void fault(const std::string& sentence);
+    template <class Step>
+    bool guarded(const char* what, Step step);
+    void on_event(const bench::SentEvent& event);
+    void reply(uint64_t page, const Json& message);
+    void error(uint64_t page, const std::string& message);
+
+    void set_rules(const std::string& text, uint64_t page);
+    void set_var(uint32_t var, double value);
+    void mouse(const std::string& name, const Json& command, uint64_t page);
+    void record(bool on, uint64_t page);
+    void mark(const std::string& name, uint64_t page);
+    void save(const std::string& name, uint64_t page);
+
+    Json hello(bool reloaded) const;
+    Json status() const;
+    Json vars() const;
+    std::vector<uint32_t> failure_keys() const;
+
+    LiveOptions options_;
+    Output& output_;
+    bench::Host host_;
+    std::optional<bench::panels::LoadedPanel> loaded_;
+    bench::Panel* panel_ = nullptr;
+    std::unique_ptr<bench::CrashGuard> guard_;
+    std::optional<gaugebench::AudrelLink> audrel_;
+    int generation_ = 0;
+    std::string file_time_;
+
+    std::vector<gaugebench::EventRule> rules_;
+    std::string rules_text_;
+    std::set<uint32_t> vars_set_;     // variables a page has set
+    std::set<uint32_t> failures_on_;
+    bool night_ = false;
+    bool running_ = false;            // the gauge is installed and not stopped at a fault
+    bool paused_ = false;
+    Clock::time_point next_frame_;
+    Clock::time_point started_ = Clock::now();
+    std::string doing_;               // the call being made, for the crash report
+
+    bool held_ = false;               // the left button, pressed in the gauge
+    PIXPOINT press_{};
+    PIXPOINT pointer_{};
+    int moves_ = 0;
+    int repeats_ = 0;
+    size_t press_event_ = 0;          // events.size() at the press
+    std::optional<PIXPOINT> hover_;
+
+    Json pending_events_ = Json::array();
+    std::vector<uint8_t> replayable_; // per event of this load: whether a replay sends it the same
+    std::vector<bench::SentEvent> events_;
+    std::vector<uint32_t> last_pixels_;
+    bool frame_sent_ = false;
+    std::string last_vars_;
+    std::string last_status_;
+    std::unique_ptr<Recording> recording_;
+};
+
+// The host process: reads commands, one JSON line each, from standard input;
+// writes messages to `channel` (a pipe handle the server gave). Returns the
+// exit code.
+int run_live_host(const LiveOptions& options, void* channel);
+
+} // namespace live

@@ -1,0 +1,93 @@
+#include "bench/server/serve_command.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "bench/server/live_host.h"
+#include "bench/server/server.h"
+#include "bench/tool/error.h"
+#include "bench/tool/exit_codes.h"
+#include "bench/tool/values.h"
+
+namespace live {
+
+namespace fs = std::filesystem;
+using namespace bench::tool;
+
+namespace {
+
+constexpr int32_t default_port = 8618;
+
+// The host process that the server starts: not for users, and not in the usage.
+const CommandForm live_host_form = {
+    .name = "serve",
+    .synopses = {"--live-host --channel HANDLE --work DIR [--gauge NAME] [--scenarios DIR] PANEL|MODULE"},
+    .summary = "The host process of the live bench, started by `gaugebench serve` itself.",
+    .options = {{"--live-host", nullptr, "be the host process"},
+                {"--channel", "HANDLE", "the pipe to send messages on"},
+                {"--work", "DIR", "a folder for the loaded copies"},
+                {"--gauge", "NAME", "the gauge of the module"},
+                {"--scenarios", "DIR", "where recorded sessions are saved"}},
+    .min_arguments = 1,
+    .max_arguments = 1,
+    .arguments_rule = "the host process takes one panel or module file",
+    .exit_status = "0 the server went away, 3 the module crashed or trapped.",
+};
+
+std::string page_folder() {
+    char path[MAX_PATH * 2];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    return (fs::path(std::string(path, length)).parent_path() / "page").string();
+}
+
+int run_host_process(const CommandLine& line) {
+    LiveOptions options{line.positional[0], line.value("--gauge"), line.value("--scenarios", "scenarios"),
+                        line.value("--work")};
+    auto channel = parse_id(line.value("--channel"));
+    if (!channel || options.work.empty()) throw UsageError("the host process needs --channel and --work.");
+    return run_live_host(options, reinterpret_cast<void*>(static_cast<uintptr_t>(*channel)));
+}
+
+int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    ServeOptions options;
+    options.module = line.positional[0];
+    if (!fs::is_regular_file(options.module)) throw bench::Error("cannot read " + options.module + "; check its name.");
+    options.gauge = line.value("--gauge");
+    options.scenarios = line.value("--scenarios", "scenarios");
+    options.listen = line.value("--listen", "127.0.0.1");
+    options.port = static_cast<uint16_t>(whole_number_option(line, "--port", default_port, 0, 65535));
+    options.page_folder = page_folder();
+    return serve(options, out, err);
+}
+
+} // namespace
+
+const CommandForm serve_form = {
+    .name = "serve",
+    .synopses = {"PANEL.panel|MODULE.gau [--gauge NAME] [--port N] [--listen ADDRESS] [--scenarios DIR]"},
+    .summary = "The live bench: the panel or gauge running in a web page, drawn live, clicked and dragged, its "
+               "variables, rules, failures and events open, reloaded when a module file changes, and a session "
+               "recorded as a scenario (docs/live-bench.md).",
+    .options = {{"--gauge", "NAME", "the gauge of the module to serve (default: its first)"},
+                {"--port", "N", "the port, 0 for any free one (default 8618); the URL is printed"},
+                {"--listen", "ADDRESS", "the address to listen on (default 127.0.0.1; any other is reachable from "
+                                        "elsewhere and is warned about)"},
+                {"--scenarios", "DIR", "where recorded sessions are saved (default scenarios/; references go to "
+                                       "references/ beside it)"}},
+    .min_arguments = 1,
+    .max_arguments = 1,
+    .arguments_rule = "serve takes one panel file or module file",
+    .exit_status = "serves until ended; 2 a usage error, a file that cannot be read or a port that cannot be used.",
+};
+
+int serve_command(const Arguments& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "--live-host") {
+        return run_subcommand(live_host_form, args, out, err, [](const CommandLine& line) { return run_host_process(line); });
+    }
+    return run_subcommand(serve_form, args, out, err,
+                          [&](const CommandLine& line) { return serve_files(line, out, err); });
+}
+
+} // namespace live

@@ -1,0 +1,644 @@
+#include "bench/server/server.h"
+
+// Asio brings in WinSock 2 itself and must come before <windows.h>; Boost
+// 1.74's awaitable.hpp uses std::exchange without including <utility>.
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+
+#include <windows.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "bench/check/check.h"
+#include "bench/server/file_time.h"
+#include "bench/server/host_process.h"
+#include "bench/server/protocol.h"
+#include "bench/tool/error.h"
+
+namespace live {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t max_header_bytes = 8 * 1024;
+constexpr size_t max_queued_messages = 256;   // per page, frames not counted twice
+constexpr size_t max_kept_events = 500;       // the event log a new page is shown
+constexpr auto watch_period = std::chrono::milliseconds(250);
+constexpr size_t max_sound_file_bytes = 16 * 1024 * 1024;
+
+class Bench;
+
+// ---------------------------------------------------------------------------
+// A page's WebSocket
+
+class PageSocket : public std::enable_shared_from_this<PageSocket> {
+public:
+    PageSocket(tcp::socket socket, Bench& bench, uint64_t id) : ws_(std::move(socket)), bench_(bench), id_(id) {}
+    void run(http::request<http::string_body> request);
+    // Queues a message; a frame replaces a queued frame that has not gone yet.
+    void send(std::shared_ptr<const std::string> data, bool binary);
+    uint64_t id() const { return id_; }
+    void close();
+
+private:
+    struct Outgoing {
+        std::shared_ptr<const std::string> data;
+        bool binary;
+    };
+    void read();
+    void write();
+    bool take_token();
+
+    websocket::stream<beast::tcp_stream> ws_;
+    beast::flat_buffer buffer_;
+    Bench& bench_;
+    uint64_t id_;
+    std::deque<Outgoing> queue_;
+    bool writing_ = false;
+    bool open_ = false;
+    double tokens_ = message_burst;
+    std::chrono::steady_clock::time_point refilled_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_rate_error_{};
+};
+
+// ---------------------------------------------------------------------------
+// The bench: pages, the host process, the module file
+
+class Bench {
+public:
+    Bench(net::io_context& io, ServeOptions options, std::string address_text, std::ostream& err)
+        : io_(io), options_(std::move(options)), address_(std::move(address_text)), err_(err), watch_(io) {}
+
+    void start();
+    bool allowed_host(const std::string& host) const { return hosts_.count(host) > 0; }
+    bool allowed_origin(const std::string& origin) const { return hosts_.count(origin_host(origin)) > 0 && origin.rfind("http://", 0) == 0; }
+    void set_port(uint16_t port);
+    const ServeOptions& options() const { return options_; }
+    bool full() const { return pages_.size() >= max_pages; }
+    size_t page_count() const { return pages_.size(); }
+    bool host_alive() const { return host_alive_; }
+    uint64_t next_page_id() { return ++page_ids_; }
+
+    void joined(const std::shared_ptr<PageSocket>& page);
+    void left(PageSocket* page);
+    void page_message(PageSocket& page, const std::string& text);
+
+private:
+    static std::string origin_host(const std::string& origin) {
+        size_t scheme = origin.find("://");
+        return scheme == std::string::npos ? std::string() : origin.substr(scheme + 3);
+    }
+    void start_host(bool restore);
+    void host_message(const std::string& text);
+    void host_frame(uint64_t frame, std::shared_ptr<const std::string> png);
+    void host_ended(uint32_t exit_code, const std::string& printed);
+    void broadcast(const std::string& text);
+    void broadcast_binary(std::shared_ptr<const std::string> data);
+    void send_to(uint64_t id, const std::string& text);
+    void watch();
+    void module_changed();
+    void remember(const Json& command);
+
+    net::io_context& io_;
+    ServeOptions options_;
+    std::string address_;
+    std::ostream& err_;
+    std::set<std::string> hosts_;
+    std::map<uint64_t, std::shared_ptr<PageSocket>> pages_;
+    uint64_t page_ids_ = 0;
+    std::unique_ptr<HostProcess> host_;
+    bool host_alive_ = false;
+    std::string work_folder_;
+    int host_runs_ = 0;
+
+    // What a page that opens now is shown first.
+    std::map<std::string, std::string> latest_; // by message type
+    std::deque<std::string> events_;
+    std::shared_ptr<const std::string> frame_;
+
+    // What the host process is given again when it is started afresh.
+    std::map<uint32_t, std::string> vars_;
+    std::map<uint32_t, bool> failures_;
+    std::string rules_;
+
+    net::steady_timer watch_;
+    std::optional<FileStamp> stamp_;
+    std::optional<FileStamp> changed_to_; // seen once; acted on when it holds for another look
+};
+
+std::string executable_path() {
+    char path[MAX_PATH * 2];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::string(path, length);
+}
+
+void Bench::set_port(uint16_t port) {
+    std::string p = ":" + std::to_string(port);
+    hosts_ = {address_ + p};
+    if (address_ == "127.0.0.1") hosts_.insert({"localhost" + p});
+}
+
+void Bench::start() {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    work_folder_ = (fs::path(temp) / ("gaugebench-serve-" + std::to_string(GetCurrentProcessId()))).string();
+    stamp_ = file_stamp(options_.module);
+    start_host(false);
+    watch();
+}
+
+void Bench::start_host(bool restore) {
+    host_ = std::make_unique<HostProcess>(HostProcess::Handlers{
+        [this](std::string json) { net::post(io_, [this, json = std::move(json)] { host_message(json); }); },
+        [this](uint64_t frame, std::shared_ptr<const std::string> png) {
+            net::post(io_, [this, frame, png] { host_frame(frame, png); });
+        },
+        [this](uint32_t code, std::string printed) {
+            net::post(io_, [this, code, printed = std::move(printed)] { host_ended(code, printed); });
+        }});
+    std::vector<std::string> args = {"serve", "--live-host", "--scenarios", options_.scenarios, "--work",
+                                     (fs::path(work_folder_) / std::to_string(++host_runs_)).string()};
+    if (!options_.gauge.empty()) args.insert(args.end(), {"--gauge", options_.gauge});
+    args.push_back(options_.module);
+    std::string error;
+    if (!host_->start(executable_path(), args, error)) {
+        broadcast(dump({{"type", "fault"}, {"message", error}}));
+        err_ << "gaugebench: " << error << "\n";
+        return;
+    }
+    host_alive_ = true;
+    if (!restore) return;
+    if (!rules_.empty()) host_->send(dump({{"page", 0}, {"command", {{"cmd", "rules"}, {"text", rules_}}}}));
+    for (const auto& [var, value] : vars_) {
+        host_->send(dump({{"page", 0}, {"command", {{"cmd", "set"}, {"var", var}, {"value", value}}}}));
+    }
+    for (const auto& [key, on] : failures_) {
+        host_->send(dump({{"page", 0}, {"command", {{"cmd", "failure"}, {"key", key}, {"on", on}}}}));
+    }
+}
+
+void Bench::remember(const Json& command) {
+    const std::string name = command["cmd"];
+    if (name == "set") vars_[command["var"].get<uint32_t>()] = command["value"].get<std::string>();
+    if (name == "failure") failures_[command["key"].get<uint32_t>()] = command["on"].get<bool>();
+}
+
+void Bench::host_message(const std::string& text) {
+    Json message = Json::parse(text, nullptr, false);
+    if (!message.is_object()) return;
+    std::string type = message.value("type", "");
+    if (message.contains("to")) {
+        uint64_t to = message["to"].get<uint64_t>();
+        message.erase("to");
+        send_to(to, dump(message));
+        return;
+    }
+    if (type == "events") {
+        events_.push_back(text);
+        while (events_.size() > max_kept_events) events_.pop_front();
+    } else if (type == "vars") {
+        // Every value the gauges read, as the host holds it: given again after a crash.
+        for (const Json& var : message["vars"]) vars_[var["id"].get<uint32_t>()] = var["value"].get<std::string>();
+        latest_[type] = text;
+    } else if (type == "rules") {
+        rules_ = message.value("text", "");
+        latest_[type] = text;
+    } else if (type == "hello") {
+        latest_.erase("fault");
+        latest_.erase("crashed");
+        latest_.erase("refused");
+        latest_[type] = text;
+    } else if (type != "sounds" && type != "saved") {
+        latest_[type] = text;
+    }
+    broadcast(text);
+}
+
+void Bench::host_frame(uint64_t frame, std::shared_ptr<const std::string> png) {
+    auto data = std::make_shared<std::string>(8, '\0');
+    for (int i = 0; i < 8; ++i) (*data)[i] = static_cast<char>((frame >> (8 * i)) & 0xFF);
+    data->append(*png);
+    frame_ = data;
+    broadcast_binary(frame_);
+}
+
+// The host process ended: a crash or trap reports itself in one sentence,
+// the one `gaugebench run` gives; the bench waits for the module to change.
+void Bench::host_ended(uint32_t exit_code, const std::string& printed) {
+    host_alive_ = false;
+    std::string sentence = printed;
+    while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r')) sentence.pop_back();
+    if (sentence.empty()) sentence = "the host process ended with exit code " + std::to_string(exit_code);
+    Json crashed = {{"type", "crashed"}, {"exit_code", exit_code}, {"message", sentence}};
+    err_ << "gaugebench: " << sentence << "\n";
+    latest_["crashed"] = dump(crashed);
+    broadcast(latest_["crashed"]);
+}
+
+void Bench::broadcast(const std::string& text) {
+    auto data = std::make_shared<const std::string>(text);
+    for (auto& [id, page] : pages_) page->send(data, false);
+}
+
+void Bench::broadcast_binary(std::shared_ptr<const std::string> data) {
+    for (auto& [id, page] : pages_) page->send(data, true);
+}
+
+void Bench::send_to(uint64_t id, const std::string& text) {
+    auto it = pages_.find(id);
+    if (it != pages_.end()) it->second->send(std::make_shared<const std::string>(text), false);
+}
+
+void Bench::joined(const std::shared_ptr<PageSocket>& page) {
+    pages_[page->id()] = page;
+    for (const char* type : {"hello", "rules", "status", "vars", "fault", "crashed", "refused", "reloaded"}) {
+        auto it = latest_.find(type);
+        if (it != latest_.end()) page->send(std::make_shared<const std::string>(it->second), false);
+    }
+    for (const std::string& events : events_) page->send(std::make_shared<const std::string>(events), false);
+    if (frame_) page->send(frame_, true);
+}
+
+void Bench::left(PageSocket* page) { pages_.erase(page->id()); }
+
+void Bench::page_message(PageSocket& page, const std::string& text) {
+    std::string error;
+    std::optional<Command> command = parse_command(text, error);
+    if (!command) {
+        page.send(std::make_shared<const std::string>(error_reply(error)), false);
+        return;
+    }
+    if (!host_alive_) {
+        page.send(std::make_shared<const std::string>(error_reply(
+                      "the gauge is not running: " + (latest_.count("crashed") ? std::string("it crashed; ") : std::string()) +
+                      "rebuild the module and the bench loads it again")),
+                  false);
+        return;
+    }
+    remember(command->json);
+    host_->send(dump({{"page", page.id()}, {"command", command->json}}));
+}
+
+// Polls the module file; a change is acted on once the file has held still
+// for one more look (a linker writes in several steps).
+void Bench::watch() {
+    watch_.expires_after(watch_period);
+    watch_.async_wait([this](const beast::error_code& failed) {
+        if (failed) return;
+        std::optional<FileStamp> now = file_stamp(options_.module);
+        if (now && now != stamp_) {
+            if (changed_to_ && *changed_to_ == *now) {
+                stamp_ = now;
+                changed_to_.reset();
+                module_changed();
+            } else {
+                changed_to_ = now;
+            }
+        }
+        watch();
+    });
+}
+
+void Bench::module_changed() {
+    std::string error;
+    std::optional<bench::check::Report> report = bench::check::check_module(options_.module, "", error);
+    std::string time = file_time_text(options_.module);
+    if (!report || report->errors() > 0) {
+        Json refused = {{"type", "refused"},
+                        {"file_time", time},
+                        {"message", options_.module + " (" + time + ") is not a good gauge module" +
+                                        (host_alive_ ? "; the module loaded before keeps running" : "")},
+                        {"findings", report ? bench::check::format_text(*report) : error}};
+        latest_["refused"] = dump(refused);
+        broadcast(latest_["refused"]);
+        return;
+    }
+    latest_.erase("refused");
+    if (host_alive_) {
+        host_->send(dump({{"reload", true}}));
+        return;
+    }
+    host_.reset(); // the process that crashed has ended; its threads are done
+    start_host(true);
+}
+
+// ---------------------------------------------------------------------------
+
+void PageSocket::run(http::request<http::string_body> request) {
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(max_message_bytes);
+    ws_.async_accept(request, [self = shared_from_this()](const beast::error_code& failed) {
+        if (failed) return;
+        self->open_ = true;
+        self->bench_.joined(self);
+        self->read();
+    });
+}
+
+bool PageSocket::take_token() {
+    auto now = std::chrono::steady_clock::now();
+    tokens_ = std::min(message_burst, tokens_ + messages_per_second * std::chrono::duration<double>(now - refilled_).count());
+    refilled_ = now;
+    if (tokens_ < 1) return false;
+    tokens_ -= 1;
+    return true;
+}
+
+void PageSocket::read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](const beast::error_code& failed, size_t) {
+        if (failed) {
+            // A message beyond the bound ends the connection with close code 1009.
+            self->open_ = false;
+            self->bench_.left(self.get());
+            return;
+        }
+        std::string text = beast::buffers_to_string(self->buffer_.data());
+        self->buffer_.consume(self->buffer_.size());
+        if (!self->ws_.got_text()) {
+            self->send(std::make_shared<const std::string>(error_reply("messages are JSON text, not binary")), false);
+        } else if (!self->take_token()) {
+            auto now = std::chrono::steady_clock::now();
+            if (now - self->last_rate_error_ > std::chrono::seconds(1)) {
+                self->last_rate_error_ = now;
+                self->send(std::make_shared<const std::string>(error_reply(
+                               "too many messages: a page may send " + std::to_string(int(messages_per_second)) +
+                               " a second; the ones beyond were dropped")),
+                           false);
+            }
+        } else {
+            self->bench_.page_message(*self, text);
+        }
+        self->read();
+    });
+}
+
+void PageSocket::send(std::shared_ptr<const std::string> data, bool binary) {
+    if (!open_) return;
+    if (binary) {
+        // A frame not yet on its way is stale once a newer one exists.
+        for (size_t i = writing_ ? 1 : 0; i < queue_.size(); ++i) {
+            if (queue_[i].binary) {
+                queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+    }
+    if (queue_.size() >= max_queued_messages) {
+        close(); // a page that reads nothing is let go
+        return;
+    }
+    queue_.push_back({std::move(data), binary});
+    if (!writing_) write();
+}
+
+void PageSocket::write() {
+    writing_ = true;
+    ws_.binary(queue_.front().binary);
+    ws_.async_write(net::buffer(*queue_.front().data), [self = shared_from_this()](const beast::error_code& failed, size_t) {
+        self->queue_.pop_front();
+        self->writing_ = false;
+        if (failed) {
+            self->open_ = false;
+            return;
+        }
+        if (!self->queue_.empty()) self->write();
+    });
+}
+
+void PageSocket::close() {
+    if (!open_) return;
+    open_ = false;
+    bench_.left(this);
+    ws_.async_close(websocket::close_code::policy_error, [self = shared_from_this()](const beast::error_code&) {});
+}
+
+// ---------------------------------------------------------------------------
+// HTTP
+
+struct PageFile {
+    const char* target;
+    const char* file;
+    const char* type;
+};
+
+constexpr PageFile page_files[] = {
+    {"/", "index.html", "text/html; charset=utf-8"},
+    {"/index.html", "index.html", "text/html; charset=utf-8"},
+    {"/bench.js", "bench.js", "text/javascript; charset=utf-8"},
+    {"/bench.css", "bench.css", "text/css; charset=utf-8"},
+};
+
+// The server's own figures, for the leak tests and the curious.
+std::string server_figures(const Bench& bench) {
+    return dump({{"pages", bench.page_count()}, {"host_running", bench.host_alive()}});
+}
+
+bool read_file(const fs::path& path, std::string& content, size_t limit) {
+    std::error_code failed;
+    if (!fs::is_regular_file(path, failed) || fs::file_size(path, failed) > limit) return false;
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    content = text.str();
+    return static_cast<bool>(file);
+}
+
+std::string query_value(const std::string& target, const std::string& key) {
+    size_t question = target.find('?');
+    if (question == std::string::npos) return {};
+    std::string query = target.substr(question + 1);
+    std::string wanted = key + "=";
+    for (size_t start = 0; start < query.size();) {
+        size_t end = query.find('&', start);
+        std::string pair = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (pair.rfind(wanted, 0) == 0) {
+            std::string encoded = pair.substr(wanted.size()), decoded;
+            for (size_t i = 0; i < encoded.size(); ++i) {
+                if (encoded[i] == '%' && i + 2 < encoded.size()) {
+                    decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    decoded += encoded[i] == '+' ? ' ' : encoded[i];
+                }
+            }
+            return decoded;
+        }
+        start = end == std::string::npos ? query.size() : end + 1;
+    }
+    return {};
+}
+
+// A sound file a play call names ("Sound\kvt1.wav"), inside the module's
+// folder: relative, no "..", a .wav.
+std::optional<fs::path> sound_file(const std::string& module, const std::string& relative) {
+    if (relative.empty() || relative.size() > 260 || relative.find("..") != std::string::npos ||
+        relative.find(':') != std::string::npos || relative[0] == '\\' || relative[0] == '/') {
+        return std::nullopt;
+    }
+    for (char c : relative) {
+        if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    }
+    fs::path path(relative);
+    if (path.extension() != ".wav" && path.extension() != ".WAV") return std::nullopt;
+    fs::path folder = fs::path(module).parent_path();
+    return (folder.empty() ? fs::path(".") : folder) / path;
+}
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket socket, Bench& bench) : stream_(std::move(socket)), bench_(bench) {}
+    void run() { read(); }
+
+private:
+    void read() {
+        parser_.emplace();
+        parser_->header_limit(max_header_bytes);
+        parser_->body_limit(max_header_bytes);
+        stream_.expires_after(std::chrono::seconds(30));
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](const beast::error_code& failed, size_t) {
+            if (failed) return self->refuse_unread(failed);
+            self->answer(self->parser_->release());
+        });
+    }
+
+    void refuse_unread(const beast::error_code& failed) {
+        if (failed == http::error::end_of_stream || failed == beast::error::timeout || failed == net::error::eof) return;
+        http::request<http::string_body> none;
+        reply(none, http::status::bad_request, "the request could not be read (" + failed.message() +
+                                                   "); requests have headers of at most 8 KiB", "text/plain", false);
+    }
+
+    void answer(http::request<http::string_body> request) {
+        std::string host(request[http::field::host]);
+        std::string origin(request[http::field::origin]);
+        if (!bench_.allowed_host(host) || (!origin.empty() && !bench_.allowed_origin(origin))) {
+            return reply(request, http::status::forbidden,
+                         "this bench answers only its own pages: Host '" + host.substr(0, 100) + "'" +
+                             (origin.empty() ? "" : ", Origin '" + origin.substr(0, 100) + "'") + " is not its address",
+                         "text/plain", false);
+        }
+        std::string target(request.target());
+        std::string path = target.substr(0, target.find('?'));
+        if (websocket::is_upgrade(request)) {
+            if (path != "/live") return reply(request, http::status::not_found, "the WebSocket is at /live", "text/plain", false);
+            if (bench_.full()) {
+                return reply(request, http::status::service_unavailable,
+                             "at most " + std::to_string(max_pages) + " pages may be open at once", "text/plain", false);
+            }
+            auto page = std::make_shared<PageSocket>(stream_.release_socket(), bench_, bench_.next_page_id());
+            page->run(std::move(request));
+            return;
+        }
+        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+            return reply(request, http::status::method_not_allowed, "the bench serves GET requests only", "text/plain", true);
+        }
+        for (const PageFile& file : page_files) {
+            if (path != file.target) continue;
+            std::string content;
+            if (!read_file(fs::path(bench_.options().page_folder) / file.file, content, max_sound_file_bytes)) {
+                return reply(request, http::status::internal_server_error,
+                             "the page file " + std::string(file.file) + " is missing beside gaugebench.exe", "text/plain", true);
+            }
+            return reply(request, http::status::ok, std::move(content), file.type, true);
+        }
+        if (path == "/figures") return reply(request, http::status::ok, server_figures(bench_), "application/json", true);
+        if (path == "/sound") {
+            std::optional<fs::path> sound = sound_file(bench_.options().module, query_value(target, "path"));
+            std::string content;
+            if (sound && read_file(*sound, content, max_sound_file_bytes)) {
+                return reply(request, http::status::ok, std::move(content), "audio/wav", true);
+            }
+            return reply(request, http::status::not_found, "no such sound file beside the module", "text/plain", true);
+        }
+        reply(request, http::status::not_found, "the bench has no " + path.substr(0, 100), "text/plain", true);
+    }
+
+    void reply(const http::request<http::string_body>& request, http::status status, std::string body,
+               const std::string& type, bool keep_alive) {
+        auto response = std::make_shared<http::response<http::string_body>>(status, request.version() ? request.version() : 11);
+        response->set(http::field::server, "gaugebench");
+        response->set(http::field::content_type, type);
+        response->set(http::field::cache_control, "no-store");
+        response->set("X-Content-Type-Options", "nosniff");
+        response->set("Content-Security-Policy",
+                      "default-src 'self'; img-src 'self' blob: data:; media-src 'self' blob:; connect-src 'self'");
+        response->keep_alive(keep_alive && request.keep_alive());
+        if (request.method() != http::verb::head) response->body() = std::move(body);
+        response->prepare_payload();
+        http::async_write(stream_, *response, [self = shared_from_this(), response](const beast::error_code& failed, size_t) {
+            if (failed) return;
+            if (!response->keep_alive()) {
+                beast::error_code ignored;
+                self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                return;
+            }
+            self->read();
+        });
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    Bench& bench_;
+};
+
+void accept(tcp::acceptor& acceptor, Bench& bench) {
+    acceptor.async_accept([&acceptor, &bench](const beast::error_code& failed, tcp::socket socket) {
+        if (!failed) std::make_shared<HttpSession>(std::move(socket), bench)->run();
+        accept(acceptor, bench);
+    });
+}
+
+} // namespace
+
+int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+    if (!fs::exists(fs::path(options.page_folder) / "index.html")) {
+        throw bench::Error("the page files are missing: " + options.page_folder +
+                           " should hold index.html, bench.js and bench.css (the build puts them in dist/page/).");
+    }
+    beast::error_code failed;
+    net::ip::address address = net::ip::make_address(options.listen, failed);
+    if (failed) throw bench::tool::UsageError("--listen takes an IP address such as 127.0.0.1, not '" + options.listen + "'.");
+    net::io_context io;
+    tcp::acceptor acceptor(io);
+    tcp::endpoint endpoint(address, options.port);
+    acceptor.open(endpoint.protocol(), failed);
+    if (!failed) acceptor.bind(endpoint, failed);
+    if (!failed) acceptor.listen(net::socket_base::max_listen_connections, failed);
+    if (failed) {
+        throw bench::Error("cannot listen on " + options.listen + ":" + std::to_string(options.port) + " (" +
+                           failed.message() + "); choose another port with --port N, or --port 0 for any free one.");
+    }
+    uint16_t port = acceptor.local_endpoint().port();
+    std::string shown = address.is_v6() ? "[" + options.listen + "]" : options.listen;
+    Bench bench(io, options, shown, err);
+    bench.set_port(port);
+    if (!address.is_loopback()) {
+        err << "warning: listening on " << options.listen
+            << ", not only on this machine: anyone who reaches this address can drive the gauge\n";
+    }
+    bench.start();
+    accept(acceptor, bench);
+    out << "serving " << options.module << " at http://" << shown << ":" << port << "/" << std::endl;
+    io.run();
+    return 0;
+}
+
+} // namespace live

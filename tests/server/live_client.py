@@ -1,0 +1,196 @@
+"""A small WebSocket client for the live bench's tests and benchmark: the
+standard library only (RFC 6455 framing, client side), so that the protocol
+tests need no browser and no package.
+
+    with LiveBench(module, port=0) as bench:      # starts gaugebench serve
+        page = bench.connect()
+        page.send({"cmd": "click", "x": 13, "y": 12})
+        message = page.receive()                  # dict, or Frame for a picture
+"""
+import base64
+import json
+import os
+import re
+import socket
+import struct
+import subprocess
+import time
+
+
+class Frame:
+    """A picture the bench sent: the frame count and the PNG bytes."""
+
+    def __init__(self, data):
+        self.frame = struct.unpack("<Q", data[:8])[0]
+        self.png = data[8:]
+
+
+class Closed(Exception):
+    def __init__(self, code, reason):
+        super().__init__(f"closed with code {code}: {reason}")
+        self.code = code
+        self.reason = reason
+
+
+class Page:
+    """One WebSocket connection to the bench, as a page has it."""
+
+    def __init__(self, host, port, origin=None, host_header=None, timeout=10):
+        self.sock = socket.create_connection((host, port), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        lines = [
+            "GET /live HTTP/1.1",
+            f"Host: {host_header or f'{host}:{port}'}",
+            "Upgrade: websocket",
+            "Connection: Upgrade",
+            f"Sec-WebSocket-Key: {key}",
+            "Sec-WebSocket-Version: 13",
+        ]
+        if origin:
+            lines.append(f"Origin: {origin}")
+        self.sock.sendall(("\r\n".join(lines) + "\r\n\r\n").encode())
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise ConnectionError("the bench closed the connection during the handshake")
+            head += chunk
+        head, self.pending = head.split(b"\r\n\r\n", 1)
+        self.status_line = head.split(b"\r\n")[0].decode()
+        self.status = int(self.status_line.split()[1])
+        self.body = self.pending
+        if self.status != 101:
+            self.sock.settimeout(2)
+            try:
+                while True:
+                    chunk = self.sock.recv(4096)
+                    if not chunk:
+                        break
+                    self.body += chunk
+            except OSError:
+                pass
+            self.sock.close()
+
+    @property
+    def accepted(self):
+        return self.status == 101
+
+    def send_raw(self, payload, opcode=1):
+        header = bytes([0x80 | opcode])
+        mask = os.urandom(4)
+        n = len(payload)
+        if n < 126:
+            header += bytes([0x80 | n])
+        elif n < 65536:
+            header += bytes([0x80 | 126]) + struct.pack(">H", n)
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", n)
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload)) if n < 1 << 16 else _mask_large(payload, mask)
+        self.sock.sendall(header + mask + masked)
+
+    def send(self, message):
+        text = message if isinstance(message, str) else json.dumps(message)
+        self.send_raw(text.encode())
+
+    def _read(self, n):
+        while len(self.pending) < n:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise Closed(1006, "the connection ended")
+            self.pending += chunk
+        data, self.pending = self.pending[:n], self.pending[n:]
+        return data
+
+    def receive(self, timeout=10):
+        """The next message: a dict for JSON text, a Frame for a picture."""
+        self.sock.settimeout(timeout)
+        while True:
+            b0, b1 = self._read(2)
+            opcode, n = b0 & 0x0F, b1 & 0x7F
+            if n == 126:
+                n = struct.unpack(">H", self._read(2))[0]
+            elif n == 127:
+                n = struct.unpack(">Q", self._read(8))[0]
+            payload = self._read(n)
+            if opcode == 8:
+                code = struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 1005
+                raise Closed(code, payload[2:].decode(errors="replace"))
+            if opcode == 9:
+                self.send_raw(payload, opcode=10)
+                continue
+            if opcode == 1:
+                return json.loads(payload.decode())
+            if opcode == 2:
+                return Frame(payload)
+
+    def receive_until(self, predicate, timeout=10):
+        """Messages until one satisfies `predicate`; that one is returned."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no such message arrived in time")
+            message = self.receive(timeout=left)
+            if predicate(message):
+                return message
+
+    def close(self):
+        try:
+            self.send_raw(struct.pack(">H", 1000), opcode=8)
+        except OSError:
+            pass
+        self.sock.close()
+
+
+def _mask_large(payload, mask):
+    import array
+    whole = len(payload) // 4 * 4
+    words = array.array("I", payload[:whole])
+    (m,) = struct.unpack("I", mask)
+    for i in range(len(words)):
+        words[i] ^= m
+    tail = bytes(b ^ mask[i % 4] for i, b in enumerate(payload[whole:]))
+    return words.tobytes() + tail
+
+
+def is_type(kind):
+    return lambda message: isinstance(message, dict) and message.get("type") == kind
+
+
+def is_frame(message):
+    return isinstance(message, Frame)
+
+
+class LiveBench:
+    """`gaugebench serve` as a process of its own, on a free port."""
+
+    def __init__(self, gaugebench, module, extra=(), cwd=None, wine="wine"):
+        self.command = [wine, gaugebench, "serve", module, "--port", "0", *extra]
+        self.cwd = cwd
+
+    def __enter__(self):
+        self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.cwd,
+                                        text=True)
+        line = self.process.stdout.readline()
+        match = re.search(r"http://([\d.]+):(\d+)/", line)
+        if not match:
+            self.process.kill()
+            raise RuntimeError(f"gaugebench serve printed no URL: {line!r} {self.process.stderr.read()}")
+        self.host, self.port = match.group(1), int(match.group(2))
+        self.url = f"http://{self.host}:{self.port}/"
+        return self
+
+    def connect(self, **kwargs):
+        return Page(self.host, self.port, **kwargs)
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        self.process.stdout.close()
+        self.process.stderr.close()

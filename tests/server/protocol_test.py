@@ -1,0 +1,219 @@
+"""The live bench's protocol without a browser: every hostile or malformed
+message gets a clear error and the host keeps running; requests from pages
+of other sites are refused; a hundred pages come and go without leaking."""
+import http.client
+import json
+import os
+import sys
+import threading
+import time
+import unittest
+import urllib.request
+
+from bench_paths import GAUGEBENCH, module
+from live_client import Closed, LiveBench, Page, is_frame, is_type
+
+DRAVON_RULE = "rule 0x10144 toggle 123"
+
+
+def figures(bench):
+    """The server's pages, and its process's open files and resident memory as Linux counts them."""
+    with urllib.request.urlopen(bench.url + "figures", timeout=10) as response:
+        result = json.loads(response.read())
+    pid = bench.process.pid
+    result["files"] = len(os.listdir(f"/proc/{pid}/fd"))
+    with open(f"/proc/{pid}/status") as status:
+        rss = next(line for line in status if line.startswith("VmRSS:"))
+    result["resident_bytes"] = int(rss.split()[1]) * 1024
+    return result
+
+
+def request(bench, path, headers=None, method="GET"):
+    connection = http.client.HTTPConnection(bench.host, bench.port, timeout=10)
+    connection.request(method, path, headers=headers or {})
+    response = connection.getresponse()
+    body = response.read().decode(errors="replace")
+    connection.close()
+    return response.status, body
+
+
+class LiveProtocol(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = LiveBench(GAUGEBENCH, module("Dravon")).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bench.__exit__(None, None, None)
+
+    def page(self, **kwargs):
+        page = self.bench.connect(**kwargs)
+        self.addCleanup(page.close)
+        return page
+
+    def assert_host_answers(self, page):
+        """The host still runs: a hover gets its answer."""
+        page.send({"cmd": "hover", "x": 13, "y": 12})
+        reply = page.receive_until(lambda m: is_type("hover")(m) and m["x"] == 13, timeout=20)
+        self.assertEqual(reply["cursor"], "hand")
+
+    def test_a_new_page_is_shown_the_gauge_and_its_frame(self):
+        page = self.page()
+        hello = page.receive_until(is_type("hello"))
+        self.assertEqual(hello["gauge"], "Dravon")
+        self.assertEqual((hello["width"], hello["height"]), (29, 26))
+        frame = page.receive_until(is_frame)
+        self.assertTrue(frame.png.startswith(b"\x89PNG"))
+
+    def test_malformed_and_unknown_messages_get_an_error_and_the_host_goes_on(self):
+        cases = [
+            ("not json", "not JSON"),
+            ("[1, 2]", "a JSON object with a \"cmd\" string"),
+            ('{"cmd": 5}', "a JSON object with a \"cmd\" string"),
+            ('{"x": 1}', "a JSON object with a \"cmd\" string"),
+            ('{"cmd": "fly"}', "unknown command \"fly\"; the commands are set, click"),
+            ('{"cmd": "click", "x": "a", "y": 1}', "`click` needs `x` to be a whole number"),
+            ('{"cmd": "click", "x": 1}', "`click` needs `y`"),
+            ('{"cmd": "click", "x": 1, "y": 2, "z": 3}', "`click` has no field \"z\""),
+            ('{"cmd": "click", "x": 1e9, "y": 2}', "`click` needs `x` to be a whole number from -100000 to 100000"),
+            ('{"cmd": "click", "x": 1, "y": 2, "button": "middle"}', "`button` to be \"left\" or \"right\""),
+            ('{"cmd": "set", "var": -1, "value": 1}', "`set` needs `var` to be an identifier"),
+            ('{"cmd": "set", "var": 4294967296, "value": 1}', "`set` needs `var` to be an identifier"),
+            ('{"cmd": "set", "var": 123, "value": "lots"}', "`set` needs `value` to be a variable value"),
+            ('{"cmd": "set", "var": 123, "value": 1e400}', "not JSON"),
+            ('{"cmd": "failure", "key": 1, "on": "yes"}', "`on` to be true or false"),
+            ('{"cmd": "save", "name": "../../evil"}', "`save` needs `name` to be a name"),
+            ('{"cmd": "mark", "name": ""}', "`mark` needs `name` to be a name"),
+            ('{"cmd": "rules", "text": "' + "x" * 20000 + '"}', "a text of at most 16384 bytes"),
+            ("[" * 5000 + "]" * 5000, "a JSON object"),
+            ('{"cmd": "step"}', "`step` runs one frame while the host is paused"),
+            ('{"cmd": "mark", "name": "m"}', "start recording first"),
+            ('{"cmd": "save", "name": "s"}', "there is no recording to save"),
+        ]
+        page = self.page()
+        for text, expected in cases:
+            with self.subTest(message=text[:60]):
+                page.send(text)
+                reply = page.receive_until(is_type("error"))
+                self.assertIn(expected, reply["message"])
+        page.send_raw(b"\xff\xfe binary", opcode=2)
+        self.assertIn("JSON text, not binary", page.receive_until(is_type("error"))["message"])
+        self.assert_host_answers(page)
+        # Text that is not UTF-8 breaks the WebSocket protocol itself: that page is closed (1007).
+        broken = self.page()
+        broken.send_raw(b'{"cmd": "\xff\xfe"}')
+        with self.assertRaises(Closed) as closed:
+            broken.receive_until(lambda m: False)
+        self.assertEqual(closed.exception.code, 1007)
+        self.assert_host_answers(page)
+
+    def test_rules_text_with_a_bad_line_is_refused_line_by_line(self):
+        page = self.page()
+        page.send({"cmd": "rules", "text": "rule 0x10144 toggle 123\nclick 1 2\nrule 0x10144 frobnicate 5"})
+        reply = page.receive_until(lambda m: is_type("rules")(m) and not m["ok"])
+        lines = {error["line"] for error in reply["errors"]}
+        self.assertEqual(lines, {2, 3})
+        self.assert_host_answers(page)
+
+    def test_a_message_beyond_the_bound_closes_that_page_only(self):
+        watcher = self.page()
+        watcher.receive_until(is_frame)
+        page = self.page()
+        page.send('{"cmd": "rules", "text": "' + "x" * 70000 + '"}')
+        with self.assertRaises(Closed) as closed:
+            page.receive_until(lambda m: False, timeout=10)
+        self.assertEqual(closed.exception.code, 1009)  # message too big
+        self.assert_host_answers(watcher)
+
+    def test_a_flood_of_messages_is_cut_to_the_rate_and_the_host_goes_on(self):
+        page = self.page()
+        for _ in range(1500):
+            page.send({"cmd": "hover", "x": 0, "y": 0})
+        reply = page.receive_until(is_type("error"), timeout=20)
+        self.assertIn("too many messages", reply["message"])
+        time.sleep(2.5)  # the page's allowance refills
+        self.assert_host_answers(page)
+
+    def test_requests_from_other_sites_are_refused(self):
+        own = f"{self.bench.host}:{self.bench.port}"
+        cases = [
+            ({"Origin": "http://evil.example"}, None, 403),
+            ({"Origin": f"http://{own}.evil.example"}, None, 403),
+            ({"Origin": "null"}, None, 403),
+            ({}, "evil.example", 403),
+            ({}, f"127.0.0.1:{self.bench.port + 1}", 403),
+            ({"Origin": f"http://{own}"}, None, 101),
+            ({"Origin": f"http://localhost:{self.bench.port}"}, f"localhost:{self.bench.port}", 101),
+        ]
+        for headers, host, status in cases:
+            with self.subTest(headers=headers, host=host):
+                page = Page(self.bench.host, self.bench.port, origin=headers.get("Origin"), host_header=host)
+                self.assertEqual(page.status, status, page.body)
+                if status == 403:
+                    self.assertIn("answers only its own pages", page.body.decode())
+                else:
+                    page.close()
+        status, body = request(self.bench, "/", {"Host": "evil.example"})
+        self.assertEqual(status, 403)
+        status, body = request(self.bench, "/", {"Origin": "http://evil.example"})
+        self.assertEqual(status, 403)
+
+    def test_http_serves_the_page_and_nothing_else(self):
+        cases = [
+            ("GET", "/", 200, "<title>gaugebench live</title>"),
+            ("GET", "/bench.js", 200, "ws://"),
+            ("GET", "/bench.css", 200, "pixelated"),
+            ("GET", "/../CMakeLists.txt", 404, "the bench has no"),
+            ("GET", "/page/index.html", 404, "the bench has no"),
+            ("GET", "/sound?path=..%5C..%5Cgaugebench.exe", 404, "no such sound file"),
+            ("GET", "/sound?path=C:%5Cwindows%5Cwin.ini", 404, "no such sound file"),
+            ("GET", "/sound?path=Sound%5Cmissing.wav", 404, "no such sound file"),
+            ("POST", "/", 405, "GET requests only"),
+        ]
+        for method, path, status, text in cases:
+            with self.subTest(path=path):
+                got, body = request(self.bench, path, method=method)
+                self.assertEqual(got, status)
+                self.assertIn(text, body)
+        with urllib.request.urlopen(self.bench.url + "figures", timeout=10) as response:
+            self.assertEqual(json.loads(response.read())["host_running"], True)
+
+    def test_a_hundred_pages_come_and_go_without_leaking(self):
+        watcher = self.page()
+        watcher.send({"cmd": "rules", "text": DRAVON_RULE})
+        watcher.receive_until(is_type("rules"))
+
+        def visit(index):
+            page = self.bench.connect()
+            page.receive_until(is_frame)
+            if index % 3 == 0:
+                page.sock.close()  # gone without a goodbye
+            else:
+                page.close()
+
+        def wave(count):
+            threads = [threading.Thread(target=visit, args=(i,)) for i in range(count)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+
+        wave(20)  # warm-up: the server's buffers reach their working size
+        time.sleep(1)
+        before = figures(self.bench)
+        for _ in range(5):
+            wave(20)
+        time.sleep(2)
+        after = figures(self.bench)
+        print(f"figures before {before}, after 100 pages {after}", file=sys.stderr)
+        self.assertEqual(after["pages"], before["pages"])
+        self.assertLessEqual(after["files"], before["files"] + 5)
+        self.assertLessEqual(after["resident_bytes"], before["resident_bytes"] + 4 * 1024 * 1024)
+        # A page that closes stops nothing: the watcher's clicks still change the frame.
+        watcher.send({"cmd": "click", "x": 13, "y": 12})
+        watcher.receive_until(is_frame)
+        self.assertTrue(self.bench.alive())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
