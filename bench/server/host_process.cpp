@@ -52,7 +52,10 @@ bool HostProcess::start(const std::string& program, const std::vector<std::strin
         return error = "cannot make a pipe for the host process", false;
     }
     std::string line = quoted_argument(program);
-    for (const std::string& arg : args) line += " " + quoted_argument(arg);
+    for (const std::string& arg : args) {
+        line += ' ';
+        line += quoted_argument(arg);
+    }
     line += " --channel " + std::to_string(reinterpret_cast<uintptr_t>(channel_write));
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
