@@ -7,7 +7,7 @@
 #include "bench/check/check.h"
 #include "bench/check/checks.h"
 #include "bench/check/module_image.h"
-#include "bench/check/records.h"
+#include "bench/records/walk.h"
 #include "bench/tool/command.h"
 #include "bench/tool/error.h"
 #include "bench/tool/exit_codes.h"
@@ -129,7 +129,7 @@ std::optional<Report> check_module(const std::string& path, const std::string& o
     }
     auto image = ModuleImage::map(path, error);
     if (!image) return std::nullopt;
-    const Model model = walk_module(*image, path);
+    const Model model = records::walk_module(image->memory(), path);
 
     Report report{.module = path, .gauges = summaries(model), .unreached = model.unreached, .only = !only.empty()};
     for (const CheckDefinition& check : check_definitions()) {

@@ -36,20 +36,25 @@ std::vector<MODULE_VAR*> source_vars(ELEMENT_HEADER* element) {
     }
 }
 
+ELEMENT_HEADER* element_at(uint32_t address) { return reinterpret_cast<ELEMENT_HEADER*>(static_cast<uintptr_t>(address)); }
+
 // Loads what the host keeps for one element; the records stay untouched.
-ElementState prepare(const Module& resources, const TreeEntry& entry, std::string label) {
+ElementState prepare(const Module& resources, const records::Gauge& walked, const records::Element& entry,
+                     std::string label) {
     ElementState state;
-    state.element = entry.element;
-    state.parent = entry.parent;
+    state.element = element_at(entry.address);
+    state.parent = entry.parent >= 0 ? element_at(walked.elements[entry.parent].address) : nullptr;
     state.label = std::move(label);
-    state.failures = read_failure_list(entry.element->failure_records);
-    if (entry.element->element_type == ELEMENT_TYPE_STRING) {
-        const auto* string = reinterpret_cast<const ELEMENT_STRING*>(entry.element);
+    if (const records::FailureList* list = walked.failure_list_at(records::address_of(entry.header.failure_records))) {
+        state.failures = list->reactions();
+    }
+    if (entry.type() == ELEMENT_TYPE_STRING) {
+        const auto* string = reinterpret_cast<const ELEMENT_STRING*>(state.element);
         state.text.assign(string->char_count + 1, '\0');
         state.text.insert(state.text.end(), text_guard_bytes, text_guard_value);
         return state;
     }
-    Bitmap bitmap = load_bitmap_resource(resources.handle(), entry.element->resource_id, state.label);
+    Bitmap bitmap = load_bitmap_resource(resources.handle(), entry.header.resource_id, state.label);
     state.image = std::make_unique<HostImage>();
     state.image->head = {host_image_magic, {bitmap.width, bitmap.height}};
     state.image->width = bitmap.width;
@@ -106,10 +111,10 @@ void install_tree(Host::State& state, ELEMENT_HEADER* root, void* resource_handl
     auto tree = std::make_unique<InstalledTree>();
     tree->module = module;
     tree->gauge = &gauge;
-    const std::vector<TreeEntry> entries = walk_element_tree(*module, gauge, root);
-    tree->elements.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        tree->elements.push_back(prepare(resources, entries[i], element_label(i, *entries[i].element, gauge)));
+    const records::Gauge walked = walk_tree(*module, gauge);
+    tree->elements.reserve(walked.elements.size());
+    for (const records::Element& element : walked.elements) {
+        tree->elements.push_back(prepare(resources, walked, element, element_label(element, gauge)));
     }
     // Everything loaded: only now touch the module's records.
     for (ElementState& element : tree->elements) fill_host_fields(state, element);

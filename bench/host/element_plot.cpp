@@ -115,8 +115,8 @@ void draw_string(Host::State& state, InstalledTree& tree, ElementState& element,
     style.char_count = static_cast<uint32_t>(std::min<size_t>(char_count, 64));
     // Sizes as the host installed them, whatever the record says now; a
     // gauge drawn at another size gets its text drawn in the scaled box.
-    const PIXPOINT box = drawn_extent(tree, std::clamp<int32_t>(string->box_size.x, 0, max_box_pixels),
-                                      std::clamp<int32_t>(string->box_size.y, 0, max_box_pixels));
+    const PIXPOINT box = drawn_extent(tree, std::clamp<int32_t>(string->box_size.x, 0, records::max_box_pixels),
+                                      std::clamp<int32_t>(string->box_size.y, 0, records::max_box_pixels));
     const int width = box.x;
     const int height = box.y;
     if (!element.surface || element.surface_face != style.face || element.surface_size.x != width ||

@@ -3,14 +3,12 @@
 // actions and records what it sends.
 //
 // Layers, one concern per file:
-//   pe_image        PE headers of a file or a mapped image: sections, exports,
-//                   imported DLLs, entry point (shared with `gaugebench check`).
-//   module_loading  Module::load: LoadLibrary, the two exports, and a bounded
-//                   check of every record the host will walk; one sentence
-//                   for a file that is no gauge module.
-//   record_walk     The bounded, pointer-checked walks over element trees,
-//                   failure lists, mouse-area tables and names, used at load
-//                   and again by the services on what a module hands them.
+//   module_loading  Module::load: LoadLibrary, then the walk of bench/records
+//                   over every record the host will use; one sentence for a
+//                   file that is no gauge module.
+//   record_walk     The host's judgement of a walk: the first problem it
+//                   cannot live with, refused at load and again on what a
+//                   module hands the services (an element tree, a mouse table).
 //   host            Host: the current host, attach (import table), variable
 //                   store, failures, events, call recording, notes.
 //   services        The PANELS table: twelve __stdcall entries at their fixed
@@ -84,7 +82,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/host/pe_image.h"
+#include "bench/records/image_view.h"
 #include "bench/tool/error.h"
 #include "framework/linkage.h"
 
@@ -113,8 +111,10 @@ public:
     GAUGEHDR* gauge(const std::string& name = {}) const;
 
     // The PE headers of the mapped image.
-    const pe::Image& image() const { return image_; }
-    // Whether [p, p + bytes) lies inside one section of the mapped image.
+    const pe::Image& image() const { return memory_.pe(); }
+    // The read-only view of the mapped image through which its records are walked.
+    const records::ImageView& memory() const { return memory_; }
+    // Whether [p, p + bytes) lies inside one mapped range of the image.
     bool holds_data(const void* p, size_t bytes) const;
     // The same, in a section the module may write (the host writes there).
     bool holds_writable(const void* p, size_t bytes) const;
@@ -123,13 +123,12 @@ public:
 
 private:
     Module() = default;
-    const pe::Section* section_holding(const void* p, size_t bytes) const;
     std::string path_;
     void* handle_ = nullptr;
     GAUGESLINKAGE* linkage_ = nullptr;
     IMPORT_TABLE* import_table_ = nullptr;
     std::vector<GAUGEHDR*> gauges_;
-    pe::Image image_;
+    records::ImageView memory_;
 };
 
 // ---------------------------------------------------------------------------

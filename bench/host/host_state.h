@@ -11,6 +11,7 @@
 #include "bench/host/gauge_host.h"
 #include "bench/host/record_walk.h"
 #include "bench/host/resample.h"
+#include "bench/records/bounds.h"
 #include "bench/host/text_render.h"
 #include "framework/host_image.h"
 

@@ -6,6 +6,7 @@
 
 #include "bench/host/host_state.h"
 #include "bench/host/record_walk.h"
+#include "bench/records/walk.h"
 #include "bench/tool/text.h"
 
 namespace bench {
@@ -57,38 +58,6 @@ std::string load_failure(const pe::Image& file, DWORD code) {
     return "a DLL it imports is missing; put " + own_imports + " beside it (error " + std::to_string(code) + ")";
 }
 
-void check_import_table(const Module& module) {
-    const IMPORT_ENTRY* entries = &module.import_table()->panels;
-    for (size_t i = 0; i < detail::max_import_entries; ++i) {
-        if (!module.holds_writable(entries + i, sizeof *entries)) {
-            throw Error("the `ImportTable` of " + module.path() +
-                        " runs outside the module's writable data before its end entry.");
-        }
-        if (entries[i].id == IMPORT_ID_END) return;
-    }
-    throw Error("the `ImportTable` of " + module.path() + " has no end entry within " +
-                std::to_string(detail::max_import_entries) + " entries.");
-}
-
-std::vector<GAUGEHDR*> read_gauge_list(const Module& module) {
-    GAUGESLINKAGE* linkage = module.linkage();
-    GAUGEHDR* const* list = linkage->gauge_headers;
-    std::vector<GAUGEHDR*> gauges;
-    for (size_t i = 0; i < detail::max_gauges; ++i) {
-        if (!module.holds_data(list + i, sizeof *list)) {
-            throw Error("the gauge-header list of `Linkage` in " + module.path() +
-                        " runs outside the module's data before its NULL terminator.");
-        }
-        if (list[i] == nullptr) {
-            if (gauges.empty()) throw Error("`Linkage` of " + module.path() + " lists no gauge.");
-            return gauges;
-        }
-        gauges.push_back(list[i]);
-    }
-    throw Error("the gauge-header list of `Linkage` in " + module.path() + " has no NULL terminator within " +
-                std::to_string(detail::max_gauges) + " entries.");
-}
-
 } // namespace
 
 std::unique_ptr<Module> Module::load(const std::string& path, std::string& error) {
@@ -111,21 +80,16 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
     try {
         auto image = pe::parse_mapped(handle, path, error);
         if (!image) throw Error(error);
-        module->image_ = std::move(*image);
-        module->linkage_ = reinterpret_cast<GAUGESLINKAGE*>(GetProcAddress(handle, "Linkage"));
-        module->import_table_ = reinterpret_cast<IMPORT_TABLE*>(GetProcAddress(handle, "ImportTable"));
-        if (module->linkage_ == nullptr) throw Error(path + " exports no `Linkage` record, so it is no gauge module.");
-        if (module->import_table_ == nullptr) throw Error(path + " exports no `ImportTable` record, so it is no gauge module.");
-        if (!module->holds_data(module->linkage_, offsetof(GAUGESLINKAGE, gauge_headers))) {
-            throw Error("`Linkage` of " + path + " does not lie in the module's data.");
+        module->memory_ = records::ImageView(handle, std::move(*image));
+        // The host learns a version-610 gauge's mouse table when its install
+        // routine hands it over, and judges it then.
+        const records::Model model = records::walk_module(module->memory_, path, {.find_610_mouse_tables = false});
+        detail::refuse_module(*module, model);
+        module->linkage_ = reinterpret_cast<GAUGESLINKAGE*>(static_cast<uintptr_t>(*model.linkage));
+        module->import_table_ = reinterpret_cast<IMPORT_TABLE*>(static_cast<uintptr_t>(*model.import_table));
+        for (uint32_t gauge : model.gauge_list->entries) {
+            module->gauges_.push_back(reinterpret_cast<GAUGEHDR*>(static_cast<uintptr_t>(gauge)));
         }
-        if (module->linkage_->module_id != GAUGE_MODULE_ID) {
-            throw Error(path + " is no gauge module: its `Linkage` has module identifier " +
-                        hex(module->linkage_->module_id) + " instead of 0x13.");
-        }
-        check_import_table(*module);
-        module->gauges_ = read_gauge_list(*module);
-        for (size_t i = 0; i < module->gauges_.size(); ++i) detail::check_gauge_header(*module, module->gauges_[i], i);
     } catch (const Error& e) {
         error = e.what();
         // Sentences about a record name the gauge; say which file it is in.
@@ -155,26 +119,14 @@ GAUGEHDR* Module::gauge(const std::string& name) const {
     return nullptr;
 }
 
-const pe::Section* Module::section_holding(const void* p, size_t bytes) const {
-    const auto base = reinterpret_cast<uintptr_t>(handle_);
-    const auto at = reinterpret_cast<uintptr_t>(p);
-    if (handle_ == nullptr || at < base || at - base >= image_.size_of_image) return nullptr;
-    const auto rva = static_cast<uint32_t>(at - base);
-    const pe::Section* section = image_.section_of(rva);
-    if (section == nullptr || bytes > section->mapped_size() - (rva - section->rva)) return nullptr;
-    return section;
+bool Module::holds_data(const void* p, size_t bytes) const {
+    return bytes <= UINT32_MAX && memory_.readable(records::address_of(p), static_cast<uint32_t>(bytes));
 }
-
-bool Module::holds_data(const void* p, size_t bytes) const { return section_holding(p, bytes) != nullptr; }
 
 bool Module::holds_writable(const void* p, size_t bytes) const {
-    const pe::Section* section = section_holding(p, bytes);
-    return section != nullptr && section->writable();
+    return bytes <= UINT32_MAX && memory_.writable(records::address_of(p), static_cast<uint32_t>(bytes));
 }
 
-bool Module::holds_code(const void* function) const {
-    const pe::Section* section = section_holding(function, 1);
-    return section != nullptr && section->executable();
-}
+bool Module::holds_code(const void* function) const { return memory_.executable(records::address_of(function)); }
 
 } // namespace bench

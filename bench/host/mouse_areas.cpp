@@ -44,17 +44,21 @@ uint32_t nearest_help(const MouseAreas& areas, int i) {
 void install_mouse(Host::State& state, MOUSERECT* table, GAUGEHDR* gauge, const PIXPOINT* size) {
     const Module* module = state.module_holding(gauge, sizeof *gauge);
     if (module == nullptr) throw Error("mouse_list_install was called with a gauge header outside every attached module.");
-    const std::vector<MouseTableEntry> entries = walk_mouse_table(*module, table, *gauge);
+    const records::MouseTable walked = walk_mouse(*module, table, *gauge);
     MouseAreas built;
     built.table = table;
     built.gauge = gauge;
-    for (const MouseTableEntry& entry : entries) {
+    std::vector<int> area_of_record(walked.records.size(), -1);
+    for (size_t i = 0; i < walked.records.size(); ++i) {
+        const MOUSERECT& record = walked.records[i]; // a checked copy: the host acts on what it checked
+        if (record.rect_type != MOUSE_RECT_PARENT && record.rect_type != MOUSE_RECT_CHILD) continue;
         MouseArea area;
-        area.table_index = entry.index;
-        area.record = *entry.record; // a checked copy: the host acts on what it checked
-        area.parent = entry.parent;
-        area.child = entry.record->rect_type == MOUSE_RECT_CHILD;
-        area.box = gauge_box(*entry.record, entry.parent >= 0 ? &built.areas[entry.parent] : nullptr, *size);
+        area.table_index = i;
+        area.record = record;
+        area.parent = walked.parents[i] >= 0 ? area_of_record[walked.parents[i]] : -1;
+        area.child = record.rect_type == MOUSE_RECT_CHILD;
+        area.box = gauge_box(record, area.parent >= 0 ? &built.areas[area.parent] : nullptr, *size);
+        area_of_record[i] = static_cast<int>(built.areas.size());
         built.areas.push_back(area);
     }
     state.mouse[gauge] = std::move(built);

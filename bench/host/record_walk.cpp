@@ -1,265 +1,291 @@
 #include "bench/host/record_walk.h"
 
-#include <set>
+#include <cstdio>
 
 #include "bench/host/gauge_host.h"
+#include "bench/records/bounds.h"
+#include "bench/records/labels.h"
+#include "bench/records/layout.h"
+#include "bench/records/walk.h"
 
 namespace bench::detail {
 namespace {
 
-const char* type_name(uint32_t type) {
-    switch (type) {
-    case ELEMENT_TYPE_STATIC_IMAGE: return "static image";
-    case ELEMENT_TYPE_STRING: return "string";
-    case ELEMENT_TYPE_SLIDER: return "slider";
-    case ELEMENT_TYPE_ICON: return "icon";
-    default: return "unknown type";
-    }
+using records::ListEnd;
+
+std::string hex(uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%X", value);
+    return text;
 }
 
-const char* routine_names[] = {"query", "install", "initialize", "update", "generate", "draw", "kill"};
+uint32_t header_word(const char* field) {
+    return records::find_field(records::gauge_header_layout(GAUGE_HEADER_VERSION_700), field)->first_word;
+}
 
-void check_routines(const Module& module, const GAUGEHDR& gauge) {
-    const void* routines[] = {
-        reinterpret_cast<const void*>(gauge.query_routine),    reinterpret_cast<const void*>(gauge.install_routine),
-        reinterpret_cast<const void*>(gauge.initialize_routine), reinterpret_cast<const void*>(gauge.update_routine),
-        reinterpret_cast<const void*>(gauge.generate_routine), reinterpret_cast<const void*>(gauge.draw_routine),
-        reinterpret_cast<const void*>(gauge.kill_routine),
-    };
-    for (size_t i = 0; i < std::size(routines); ++i) {
-        if (routines[i] == nullptr) {
-            throw Error(gauge_label(gauge) + " has no " + routine_names[i] + " routine (header word " +
-                        std::to_string(4 + i) + " is NULL).");
+// "callback", "X callback", "Y callback", "mouse function", from the field's name.
+std::string function_name(const records::Field& field) {
+    const std::string name = field.name;
+    if (name.ends_with("_x") || name.ends_with("_y")) {
+        return std::string(1, static_cast<char>(name.back() - 'a' + 'A')) + " " + name.substr(0, name.size() - 2);
+    }
+    std::string words = name;
+    for (char& c : words) c = c == '_' ? ' ' : c;
+    return words;
+}
+
+// Every function field of a record that is set must point into the module's code.
+void refuse_stray_functions(const Module& module, records::Layout layout, const std::vector<uint32_t>& words,
+                            const std::string& label) {
+    for (const records::Field& field : layout) {
+        if (field.shape != records::Shape::function || field.first_word > words.size()) continue;
+        const uint32_t pointer = words[field.first_word - 1];
+        if (pointer != 0 && !module.memory().executable(pointer)) {
+            throw Error("the " + function_name(field) + " of " + label + " does not point into the module's code.");
         }
-        if (!module.holds_code(routines[i])) {
-            throw Error("the " + std::string(routine_names[i]) + " routine of " + gauge_label(gauge) +
-                        " does not point into the module's code.");
+    }
+}
+
+void refuse_linkage(const Module& module, const records::Model& model) {
+    const std::string& path = module.path();
+    if (!model.linkage) throw Error(path + " exports no `Linkage` record, so it is no gauge module.");
+    if (!model.import_table) throw Error(path + " exports no `ImportTable` record, so it is no gauge module.");
+    if (model.linkage_words.empty()) throw Error("`Linkage` of " + path + " does not lie in the module's data.");
+    const uint32_t id = model.linkage_words[0];
+    if (id != GAUGE_MODULE_ID) {
+        throw Error(path + " is no gauge module: its `Linkage` has module identifier " + hex(id) + " instead of " +
+                    hex(GAUGE_MODULE_ID) + ".");
+    }
+}
+
+// The host writes the services' address into the table, up to its end entry.
+void refuse_import_table(const Module& module, const records::Model& model) {
+    const std::string what = "the `ImportTable` of " + module.path();
+    if (model.imports_end == ListEnd::bound) {
+        throw Error(what + " has no end entry within " + std::to_string(records::max_import_entries) + " entries.");
+    }
+    const auto bytes = static_cast<uint32_t>(model.imports.size() * sizeof(IMPORT_ENTRY));
+    if (!model.imports_terminated() || !module.memory().writable(*model.import_table, bytes)) {
+        throw Error(what + " runs outside the module's writable data before its end entry.");
+    }
+}
+
+void refuse_gauge_list(const Module& module, const records::Model& model) {
+    const std::string what = "the gauge-header list of `Linkage` in " + module.path();
+    const records::PointerList& list = *model.gauge_list;
+    if (list.end == ListEnd::past_section) throw Error(what + " runs outside the module's data before its NULL terminator.");
+    if (list.end == ListEnd::bound) {
+        throw Error(what + " has no NULL terminator within " + std::to_string(records::max_gauges) + " entries.");
+    }
+    if (list.entries.empty()) throw Error("`Linkage` of " + module.path() + " lists no gauge.");
+}
+
+void refuse_name(const records::Gauge& gauge, const std::string& which) {
+    if (gauge.header.gauge_name == nullptr) {
+        throw Error(which + " has no name (header word " + std::to_string(header_word("gauge_name")) + " is NULL).");
+    }
+    if (gauge.name_terminated) return;
+    if (gauge.name && gauge.name->size() >= records::max_name_length) {
+        throw Error("the name of " + which + " has no NUL within " + std::to_string(records::max_name_length) + " characters.");
+    }
+    throw Error("the name of " + which + " lies outside the module's data.");
+}
+
+void refuse_routines(const Module& module, const records::Gauge& gauge, const std::string& label) {
+    for (const records::Field& field : records::gauge_header_layout(GAUGE_HEADER_VERSION_610)) {
+        const std::string name = field.name;
+        if (field.shape != records::Shape::function || !name.ends_with("_routine")) continue;
+        const uint32_t pointer = gauge.words[field.first_word - 1];
+        const std::string routine = name.substr(0, name.size() - std::string("_routine").size());
+        if (pointer == 0) {
+            throw Error(label + " has no " + routine + " routine (header word " + std::to_string(field.first_word) + " is NULL).");
+        }
+        if (!module.memory().executable(pointer)) {
+            throw Error("the " + routine + " routine of " + label + " does not point into the module's code.");
         }
     }
-    if (gauge.gauge_header_version == GAUGE_HEADER_VERSION_700 && gauge.gauge_callback != nullptr &&
-        !module.holds_code(reinterpret_cast<const void*>(gauge.gauge_callback))) {
-        throw Error("the gauge callback of " + gauge_label(gauge) + " does not point into the module's code.");
+    const uint32_t callback = records::address_of_function(gauge.header.gauge_callback);
+    if (gauge.version() == GAUGE_HEADER_VERSION_700 && callback != 0 && !module.memory().executable(callback)) {
+        throw Error("the gauge callback of " + label + " does not point into the module's code.");
     }
 }
 
-// Reads a NULL-terminated array of element pointers within the bound.
-std::vector<ELEMENT_HEADER*> read_element_list(const Module& module, ELEMENT_HEADER* const* list,
-                                               const std::string& owner) {
-    std::vector<ELEMENT_HEADER*> entries;
-    for (size_t i = 0; i < max_list_entries; ++i) {
-        if (!module.holds_data(list + i, sizeof *list)) {
-            throw Error(owner + " runs outside the module's data before its NULL terminator.");
-        }
-        if (list[i] == nullptr) return entries;
-        entries.push_back(list[i]);
+std::string list_end_problem(const records::PointerList* list, const std::string& what) {
+    if (list == nullptr || list->end == ListEnd::past_section) return what + " runs outside the module's data before its NULL terminator.";
+    if (list->end == ListEnd::bound) {
+        return what + " has no terminator within " + std::to_string(records::max_list_entries) + " entries.";
     }
-    throw Error(owner + " has no terminator within " + std::to_string(max_list_entries) + " entries.");
+    return {};
 }
 
-void check_callback(const Module& module, const void* callback, const std::string& label, const char* which) {
-    if (callback != nullptr && !module.holds_code(callback)) {
-        throw Error("the " + std::string(which) + " of " + label + " does not point into the module's code.");
+void refuse_element_list(const records::Gauge& gauge, const std::string& label) {
+    if (gauge.header.elements_list == nullptr) {
+        throw Error(label + " has no element list (header word " + std::to_string(header_word("elements_list")) + " is NULL).");
+    }
+    const std::string what = "the element list of " + label;
+    const records::PointerList* list = gauge.element_list ? &*gauge.element_list : nullptr;
+    if (std::string problem = list_end_problem(list, what); !problem.empty()) throw Error(problem);
+    if (list->entries.empty()) throw Error(what + " is empty; it must hold the root element.");
+}
+
+void refuse_string(const ELEMENT_STRING& string, const std::string& label) {
+    if (string.char_count > records::max_text_chars) {
+        throw Error(label + " has character count " + std::to_string(string.char_count) + "; the host allows at most " +
+                    std::to_string(records::max_text_chars) + ".");
+    }
+    const PIXPOINT box = string.box_size;
+    if (box.x < 0 || box.y < 0 || box.x > records::max_box_pixels || box.y > records::max_box_pixels) {
+        throw Error(label + " has text box size " + std::to_string(box.x) + " x " + std::to_string(box.y) +
+                    "; each side must be 0 to " + std::to_string(records::max_box_pixels) + " pixels.");
     }
 }
 
-void check_failure_list(const Module& module, const FAILURE_RECORD* list, const std::string& label) {
-    if (list == nullptr) return;
-    for (size_t i = 0; i < max_failure_records; ++i) {
-        if (!module.holds_data(list + i, sizeof *list)) {
-            throw Error("the failure list of " + label + " runs outside the module's data before its end record.");
-        }
-        if (list[i].failure_key == 0) return;
+void refuse_element(const Module& module, const records::Gauge& gauge, const records::Element& element,
+                    const std::string& label) {
+    if (records::element_type_name(element.type()) == nullptr) {
+        throw Error(label + " has unknown element type " + std::to_string(element.type()) + ".");
     }
-    throw Error("the failure list of " + label + " has no end record within " +
-                std::to_string(max_failure_records) + " records.");
-}
-
-void check_element(const Module& module, const GAUGEHDR& gauge, ELEMENT_HEADER* element, const std::string& label) {
-    const size_t bytes = element_record_bytes(element->element_type, gauge.gauge_header_version);
-    if (bytes == 0) {
-        throw Error(label + " has unknown element type " + std::to_string(element->element_type) + ".");
-    }
-    if (!module.holds_writable(element, bytes)) {
+    const records::Layout layout = records::element_layout(element.type(), gauge.version());
+    if (!element.complete || !module.memory().writable(element.address, records::layout_words(layout) * 4)) {
         throw Error(label + " does not lie in the module's writable data, where the host fills its host-owned fields.");
     }
-    check_failure_list(module, element->failure_records, label);
-    switch (element->element_type) {
-    case ELEMENT_TYPE_ICON:
-        check_callback(module, reinterpret_cast<const void*>(reinterpret_cast<ELEMENT_ICON*>(element)->callback),
-                       label, "callback");
-        break;
-    case ELEMENT_TYPE_SLIDER: {
-        auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(element);
-        check_callback(module, reinterpret_cast<const void*>(slider->callback_x), label, "X callback");
-        check_callback(module, reinterpret_cast<const void*>(slider->callback_y), label, "Y callback");
-        break;
-    }
-    case ELEMENT_TYPE_STRING: {
-        auto* string = reinterpret_cast<ELEMENT_STRING*>(element);
-        check_callback(module, reinterpret_cast<const void*>(string->callback), label, "callback");
-        if (string->char_count > max_text_chars) {
-            throw Error(label + " has character count " + std::to_string(string->char_count) + "; the host allows at most " +
-                        std::to_string(max_text_chars) + ".");
+    if (const uint32_t failures = records::address_of(element.header.failure_records); failures != 0) {
+        const records::FailureList* list = gauge.failure_list_at(failures);
+        if (list == nullptr || list->end == ListEnd::past_section) {
+            throw Error("the failure list of " + label + " runs outside the module's data before its end record.");
         }
-        if (string->box_size.x < 0 || string->box_size.y < 0 || string->box_size.x > max_box_pixels ||
-            string->box_size.y > max_box_pixels) {
-            throw Error(label + " has text box size " + std::to_string(string->box_size.x) + " x " +
-                        std::to_string(string->box_size.y) + "; each side must be 0 to " +
-                        std::to_string(max_box_pixels) + " pixels.");
+        if (list->end == ListEnd::bound) {
+            throw Error("the failure list of " + label + " has no end record within " +
+                        std::to_string(records::max_failure_records) + " records.");
         }
-        break;
     }
-    default: break;
+    refuse_stray_functions(module, layout, element.words, label);
+    if (element.type() == ELEMENT_TYPE_STRING) refuse_string(element.as<ELEMENT_STRING>(), label);
+    if (element.header.next_list != nullptr) {
+        const records::PointerList* next = element.next_list ? &*element.next_list : nullptr;
+        if (std::string problem = list_end_problem(next, "the next list of " + label); !problem.empty()) throw Error(problem);
     }
 }
 
-struct TreeWalk {
-    const Module& module;
-    const GAUGEHDR& gauge;
-    std::vector<TreeEntry> entries;
-    std::set<const ELEMENT_HEADER*> seen;
+void refuse_tree(const Module& module, const records::Gauge& gauge, const GAUGEHDR& header) {
+    const std::string label = gauge_label(header);
+    const size_t size = gauge.root_tree_size();
+    for (size_t i = 0; i < size; ++i) refuse_element(module, gauge, gauge.elements[i], element_label(gauge.elements[i], header));
+    for (const records::UnreadEntry& entry : gauge.unread_entries) {
+        const std::string list = entry.list_owner < 0 ? "the element list of " + label
+                                                      : "the next list of " + element_label(gauge.elements[entry.list_owner], header);
+        throw Error(list + " holds a pointer outside the module's data.");
+    }
+    for (const records::Revisit& revisit : gauge.revisits) {
+        throw Error(element_label(gauge.elements[revisit.element], header) + " appears twice in the element tree of " + label +
+                    "; each element must be in exactly one list.");
+    }
+    for (const records::TreeLimit& limit : gauge.tree_limits) {
+        if (limit.bound == records::TreeBound::depth) {
+            throw Error("the element tree of " + label + " is deeper than " + std::to_string(records::max_tree_depth) + " levels.");
+        }
+        throw Error("the element tree of " + label + " has more than " + std::to_string(records::max_elements) + " elements.");
+    }
+}
 
-    void visit(ELEMENT_HEADER* element, ELEMENT_HEADER* parent, size_t depth) {
-        const std::string where = parent == nullptr ? "the element list of " + gauge_label(gauge)
-                                                    : "the next list of " + label_of_parent(parent);
-        if (depth > max_tree_depth) {
-            throw Error("the element tree of " + gauge_label(gauge) + " is deeper than " +
-                        std::to_string(max_tree_depth) + " levels.");
+void refuse_mouse(const Module& module, const std::optional<records::MouseTable>& table, const GAUGEHDR& gauge) {
+    const std::string label = gauge_label(gauge);
+    const std::string what = "the mouse-area table of " + label;
+    const std::string runs_outside = what + " runs outside the module's data before its end-of-list record.";
+    if (!table) throw Error(runs_outside);
+    bool any_area = false;
+    for (size_t i = 0; i < table->records.size(); ++i) {
+        const MOUSERECT& record = table->records[i];
+        const std::string at = records::mouse_record_label(i, record.rect_type) + " of " + label;
+        for (const records::Bracket& bracket : table->brackets) {
+            if (bracket.record != i) continue;
+            switch (bracket.fault) {
+            case records::BracketFault::child_outside_parent: throw Error(at + " is a child area outside any parent area.");
+            case records::BracketFault::close_without_open: throw Error(at + " closes a parent area that is not open.");
+            case records::BracketFault::open_at_end:
+                throw Error(what + " ends at " + records::mouse_record_label(i, record.rect_type) + " with " +
+                            std::to_string(bracket.open.size()) +
+                            " parent area(s) still open; each parent needs its end-of-parent record.");
+            case records::BracketFault::parent_after_outermost: break; // the host nests it at the top level
+            }
         }
-        if (entries.size() >= max_elements) {
-            throw Error("the element tree of " + gauge_label(gauge) + " has more than " +
-                        std::to_string(max_elements) + " elements.");
-        }
-        if (!module.holds_data(element, sizeof(ELEMENT_HEADER))) {
-            throw Error(where + " holds a pointer outside the module's data.");
-        }
-        const std::string label = element_label(entries.size(), *element, gauge);
-        if (!seen.insert(element).second) {
-            throw Error(label + " appears twice in the element tree of " + gauge_label(gauge) +
-                        "; each element must be in exactly one list.");
-        }
-        check_element(module, gauge, element, label);
-        entries.push_back({element, parent});
-        if (element->next_list == nullptr) return;
-        for (ELEMENT_HEADER* child : read_element_list(module, element->next_list, "the next list of " + label)) {
-            visit(child, element, depth + 1);
+        switch (record.rect_type) {
+        case MOUSE_RECT_EOL:
+            if (!any_area) throw Error(what + " is empty; it must begin with a parent area.");
+            return;
+        case MOUSE_RECT_PARENT: any_area = true; break;
+        case MOUSE_RECT_CHILD:
+            any_area = true;
+            refuse_stray_functions(module, records::mouse_rect_layout(),
+                                   {reinterpret_cast<const uint32_t*>(&record),
+                                    reinterpret_cast<const uint32_t*>(&record + 1)},
+                                   at);
+            break;
+        case MOUSE_RECT_END_PARENT: break;
+        default: throw Error(at + " has unknown area type " + std::to_string(record.rect_type) + ".");
         }
     }
-
-    std::string label_of_parent(const ELEMENT_HEADER* parent) const {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].element == parent) return element_label(i, *parent, gauge);
-        }
-        return "an element";
+    if (table->end == ListEnd::bound) {
+        throw Error(what + " has no end-of-list record within " + std::to_string(records::max_mouse_records) + " records.");
     }
-};
+    throw Error(runs_outside);
+}
+
+void refuse_gauge(const Module& module, const records::Gauge& gauge, size_t index) {
+    const std::string which = "gauge " + std::to_string(index + 1) + " of " + module.path();
+    if (!gauge.readable) {
+        const bool first_word = module.memory().readable(gauge.address, sizeof(uint32_t));
+        throw Error("the header of " + which + (first_word ? " runs outside" : " lies outside") + " the module's data.");
+    }
+    if (!gauge.complete) throw Error("the header of " + which + " runs outside the module's data.");
+    refuse_name(gauge, which);
+    const uint32_t version = gauge.version();
+    if (version != GAUGE_HEADER_VERSION_610 && version != GAUGE_HEADER_VERSION_700) {
+        throw Error("unknown header version " + std::to_string(version) + " in " + records::gauge_label(*gauge.name) + " of " +
+                    module.path() + "; the host reads versions 610 and 700.");
+    }
+    const GAUGEHDR& header = *reinterpret_cast<const GAUGEHDR*>(static_cast<uintptr_t>(gauge.address));
+    const std::string label = gauge_label(header);
+    refuse_routines(module, gauge, label);
+    refuse_element_list(gauge, label);
+    refuse_tree(module, gauge, header);
+    if (version == GAUGE_HEADER_VERSION_700) {
+        if (gauge.header.mouse_rect == nullptr) {
+            throw Error(label + " has no mouse-area table (header word " + std::to_string(header_word("mouse_rect")) +
+                        " is NULL); version 700 needs one.");
+        }
+        refuse_mouse(module, gauge.mouse, header);
+    }
+}
 
 } // namespace
 
-std::string gauge_label(const GAUGEHDR& gauge) { return "gauge \"" + std::string(gauge.gauge_name) + "\""; }
+std::string gauge_label(const GAUGEHDR& gauge) { return records::gauge_label(gauge.gauge_name); }
 
-std::string element_label(size_t index, const ELEMENT_HEADER& element, const GAUGEHDR& gauge) {
-    return "element " + std::to_string(index) + " (" + type_name(element.element_type) + ", resource " +
-           std::to_string(element.resource_id) + ") of " + gauge_label(gauge);
+std::string element_label(const records::Element& element, const GAUGEHDR& gauge) {
+    return records::of_gauge(element.label, gauge.gauge_name);
 }
 
-size_t element_record_bytes(uint32_t element_type, uint32_t header_version) {
-    switch (element_type) {
-    case ELEMENT_TYPE_STATIC_IMAGE:
-        return header_version == GAUGE_HEADER_VERSION_700 ? sizeof(ELEMENT_STATIC_IMAGE_700)
-                                                          : sizeof(ELEMENT_STATIC_IMAGE);
-    case ELEMENT_TYPE_STRING: return sizeof(ELEMENT_STRING);
-    case ELEMENT_TYPE_SLIDER: return sizeof(ELEMENT_SLIDER);
-    case ELEMENT_TYPE_ICON: return sizeof(ELEMENT_ICON);
-    default: return 0;
-    }
+void refuse_module(const Module& module, const records::Model& model) {
+    refuse_linkage(module, model);
+    refuse_import_table(module, model);
+    refuse_gauge_list(module, model);
+    for (size_t i = 0; i < model.gauges.size(); ++i) refuse_gauge(module, model.gauges[i], i);
 }
 
-std::string read_gauge_name(const Module& module, const GAUGEHDR* gauge, size_t gauge_index) {
-    const std::string which = "gauge " + std::to_string(gauge_index + 1) + " of " + module.path();
-    const char* name = gauge->gauge_name;
-    if (name == nullptr) throw Error(which + " has no name (header word 2 is NULL).");
-    for (size_t i = 0; i < max_name_length; ++i) {
-        if (!module.holds_data(name + i, 1)) throw Error("the name of " + which + " lies outside the module's data.");
-        if (name[i] == '\0') return std::string(name, i);
-    }
-    throw Error("the name of " + which + " has no NUL within " + std::to_string(max_name_length) + " characters.");
+records::Gauge walk_tree(const Module& module, const GAUGEHDR& gauge) {
+    records::Gauge walked = records::walk_gauge(module.memory(), records::address_of(&gauge));
+    refuse_element_list(walked, gauge_label(gauge));
+    refuse_tree(module, walked, gauge);
+    walked.elements.resize(walked.root_tree_size());
+    return walked;
 }
 
-void check_gauge_header(const Module& module, const GAUGEHDR* gauge, size_t gauge_index) {
-    const std::string which = "gauge " + std::to_string(gauge_index + 1) + " of " + module.path();
-    if (!module.holds_data(gauge, sizeof(uint32_t))) throw Error("the header of " + which + " lies outside the module's data.");
-    const uint32_t version = gauge->gauge_header_version;
-    const size_t header_bytes = version == GAUGE_HEADER_VERSION_700 ? sizeof(GAUGEHDR_700) : sizeof(GAUGEHDR);
-    if (!module.holds_data(gauge, header_bytes)) throw Error("the header of " + which + " runs outside the module's data.");
-    const std::string name = read_gauge_name(module, gauge, gauge_index);
-    if (version != GAUGE_HEADER_VERSION_610 && version != GAUGE_HEADER_VERSION_700) {
-        throw Error("unknown header version " + std::to_string(version) + " in gauge \"" + name + "\" of " +
-                    module.path() + "; the host reads versions 610 and 700.");
-    }
-    check_routines(module, *gauge);
-    if (gauge->elements_list == nullptr) throw Error(gauge_label(*gauge) + " has no element list (header word 3 is NULL).");
-    auto roots = read_element_list(module, gauge->elements_list, "the element list of " + gauge_label(*gauge));
-    if (roots.empty()) throw Error("the element list of " + gauge_label(*gauge) + " is empty; it must hold the root element.");
-    walk_element_tree(module, *gauge, roots.front());
-    if (version == GAUGE_HEADER_VERSION_700) {
-        if (gauge->mouse_rect == nullptr) {
-            throw Error(gauge_label(*gauge) + " has no mouse-area table (header word 21 is NULL); version 700 needs one.");
-        }
-        walk_mouse_table(module, gauge->mouse_rect, *gauge);
-    }
-}
-
-std::vector<TreeEntry> walk_element_tree(const Module& module, const GAUGEHDR& gauge, ELEMENT_HEADER* root) {
-    TreeWalk walk{module, gauge, {}, {}};
-    walk.visit(root, nullptr, 0);
-    return walk.entries;
-}
-
-std::vector<FAILURE_RECORD> read_failure_list(const FAILURE_RECORD* list) {
-    std::vector<FAILURE_RECORD> records;
-    for (size_t i = 0; list != nullptr && i < max_failure_records && list[i].failure_key != 0; ++i) {
-        records.push_back(list[i]);
-    }
-    return records;
-}
-
-std::vector<MouseTableEntry> walk_mouse_table(const Module& module, const MOUSERECT* table, const GAUGEHDR& gauge) {
-    const std::string what = "the mouse-area table of " + gauge_label(gauge);
-    std::vector<MouseTableEntry> entries;
-    std::vector<int> open; // indexes into `entries` of the open parents
-    for (size_t i = 0; i < max_mouse_records; ++i) {
-        const MOUSERECT* record = table + i;
-        if (!module.holds_data(record, sizeof *record)) {
-            throw Error(what + " runs outside the module's data before its end-of-list record.");
-        }
-        const std::string at = "record " + std::to_string(i) + " of " + what;
-        switch (record->rect_type) {
-        case MOUSE_RECT_EOL:
-            if (!open.empty()) {
-                throw Error(what + " ends at record " + std::to_string(i) + " with " + std::to_string(open.size()) +
-                            " parent area(s) still open; each parent needs its end-of-parent record.");
-            }
-            if (entries.empty()) throw Error(what + " is empty; it must begin with a parent area.");
-            return entries;
-        case MOUSE_RECT_PARENT:
-            entries.push_back({i, record, open.empty() ? -1 : open.back()});
-            open.push_back(static_cast<int>(entries.size() - 1));
-            break;
-        case MOUSE_RECT_CHILD:
-            if (open.empty()) throw Error(at + " is a child area outside any parent area.");
-            check_callback(module, reinterpret_cast<const void*>(record->mouse_function), at, "mouse function");
-            entries.push_back({i, record, open.back()});
-            break;
-        case MOUSE_RECT_END_PARENT:
-            if (open.empty()) throw Error(at + " closes a parent area that is not open.");
-            open.pop_back();
-            break;
-        default:
-            throw Error(at + " has unknown area type " + std::to_string(record->rect_type) + ".");
-        }
-    }
-    throw Error(what + " has no end-of-list record within " + std::to_string(max_mouse_records) + " records.");
+records::MouseTable walk_mouse(const Module& module, const MOUSERECT* table, const GAUGEHDR& gauge) {
+    std::optional<records::MouseTable> walked =
+        records::walk_mouse_table(module.memory(), records::address_of(table), gauge_label(gauge));
+    refuse_mouse(module, walked, gauge);
+    return *walked;
 }
 
 } // namespace bench::detail

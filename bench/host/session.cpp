@@ -275,7 +275,9 @@ std::vector<ELEMENT_HEADER*> GaugeSession::elements() const {
         for (const detail::ElementState& e : tree->elements) out.push_back(e.element);
         return out;
     }
-    for (const detail::TreeEntry& entry : detail::walk_element_tree(module_, *gauge_, root())) out.push_back(entry.element);
+    for (const records::Element& element : detail::walk_tree(module_, *gauge_).elements) {
+        out.push_back(reinterpret_cast<ELEMENT_HEADER*>(static_cast<uintptr_t>(element.address)));
+    }
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "bench/perf/module_cost.h"
 
-#include "bench/host/record_walk.h"
+#include "bench/records/bounds.h"
+#include "bench/records/labels.h"
+#include "bench/records/walk.h"
 
 namespace bench::perf {
 namespace {
@@ -14,7 +16,7 @@ class StandIns {
 public:
     explicit StandIns(Module& module) {
         IMPORT_ENTRY* entry = &module.import_table()->panels;
-        for (size_t i = 0; i < detail::max_import_entries && entry[i].id != IMPORT_ID_END; ++i) {
+        for (size_t i = 0; i < records::max_import_entries && entry[i].id != IMPORT_ID_END; ++i) {
             if (entry[i].id == IMPORT_ID_PANELS) services_.push_back({&entry[i], entry[i].table});
         }
         for (ImportSlot& slot : import_slots(module)) {
@@ -209,11 +211,13 @@ uint32_t press_flag(uint32_t flags) {
 std::vector<Entry> mouse_function_entries(const Module& module, const MOUSERECT* table, const GAUGEHDR& gauge) {
     std::vector<Entry> entries;
     if (table == nullptr) return entries;
-    const std::vector<detail::MouseTableEntry> walk = detail::walk_mouse_table(module, table, gauge);
-    std::vector<PIXPOINT> origin(walk.size());
-    for (size_t i = 0; i < walk.size(); ++i) {
-        const MOUSERECT& record = *walk[i].record;
-        const PIXPOINT parent = walk[i].parent >= 0 ? origin[walk[i].parent] : PIXPOINT{0, 0};
+    const std::optional<records::MouseTable> walk =
+        records::walk_mouse_table(module.memory(), records::address_of(table), records::gauge_label(gauge.gauge_name));
+    if (!walk) return entries;
+    std::vector<PIXPOINT> origin(walk->records.size());
+    for (size_t i = 0; i < walk->records.size(); ++i) {
+        const MOUSERECT& record = walk->records[i];
+        const PIXPOINT parent = walk->parents[i] >= 0 ? origin[walk->parents[i]] : PIXPOINT{0, 0};
         origin[i] = {parent.x + record.box.x, parent.y + record.box.y};
         if (record.rect_type != MOUSE_RECT_CHILD || record.mouse_function == nullptr) continue;
         EntryCall call;
@@ -221,7 +225,7 @@ std::vector<Entry> mouse_function_entries(const Module& module, const MOUSERECT*
         call.mouse_function = record.mouse_function;
         call.point = {origin[i].x + record.box.width / 2, origin[i].y + record.box.height / 2};
         call.mouse_flags = press_flag(record.mouse_flags);
-        entries.push_back(single("mouse function of area " + std::to_string(walk[i].index), EntryUse::mouse, call));
+        entries.push_back(single("mouse function of " + records::mouse_record_label(i, record.rect_type), EntryUse::mouse, call));
     }
     return entries;
 }

@@ -12,7 +12,8 @@
 //     offsets) are not watched;
 //   - the IMAGE_HIDDEN bit of the elements that GaugeRules names is the
 //     module's to flip; the rest of their image flags is watched.
-// Each change is reported once: its word's baseline then moves to the new value.
+// Who owns which word comes from the record layouts of bench/records. Each
+// change is reported once: its word's baseline then moves to the new value.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/host/gauge_host.h"
+#include "bench/records/layout.h"
 #include "bench/stress/gauge_rules.h"
 
 namespace bench::stress {
@@ -45,7 +47,7 @@ public:
     size_t record_count() const { return labels_.size(); }
 
 private:
-    enum class Rule : uint8_t { module_fixed, host_installed, host_live, hidden_bit_free };
+    enum class Rule : uint8_t { module_fixed, host_installed, hidden_bit_free };
     struct Word {
         const uint32_t* address;
         uint32_t baseline;
@@ -53,16 +55,16 @@ private:
         uint32_t record; // index into labels_
         std::string field;
     };
-    struct Field {
-        std::string name;
-        Rule rule;
-    };
-    struct Fields;
 
-    void watch(const std::string& label, const void* record, const Fields& fields);
-    void watch_pointer_list(const std::string& label, void* const* list);
+    // A watched record (or table of records) by its label; returns its index.
+    uint32_t add_record(const std::string& label);
+    // Watches the words at `address` laid out as `layout` for `record`;
+    // `prefix` goes before each word's name (an entry of a table).
+    void watch(uint32_t record, uint32_t address, records::Layout layout, const std::string& prefix = {},
+               const char* hidden_bit_field = nullptr);
+    void watch_table(const std::string& label, uint32_t address, records::Layout layout, size_t count, const char* entry);
+    void watch_pointer_list(const std::string& label, uint32_t address, size_t entries);
     void watch_elements(const GaugeRules& rules);
-    Fields element_fields(const ELEMENT_HEADER& element, bool hidden_bit_free) const;
 
     const Module& module_;
     const GAUGEHDR& gauge_;

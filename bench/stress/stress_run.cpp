@@ -7,7 +7,8 @@
 #include <cstring>
 #include <ostream>
 
-#include "bench/host/record_walk.h"
+#include "bench/records/labels.h"
+#include "bench/records/walk.h"
 #include "bench/tool/text.h"
 #include "framework/host_image.h"
 
@@ -103,18 +104,21 @@ StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeRules rul
     auto learn_variable = [this](uint32_t id) {
         if (id != 0 && variables_.insert(id).second) variable_order_.push_back(id);
     };
-    const std::vector<detail::TreeEntry> tree = detail::walk_element_tree(module, gauge, gauge_root(gauge));
-    for (size_t i = 0; i < tree.size(); ++i) {
-        const ELEMENT_HEADER& element = *tree[i].element;
+    const records::Gauge walked = records::walk_gauge(module.memory(), records::address_of(&gauge));
+    for (size_t i = 0; i < walked.root_tree_size(); ++i) {
+        const records::Element& entry = walked.elements[i];
+        const auto& element = *reinterpret_cast<const ELEMENT_HEADER*>(static_cast<uintptr_t>(entry.address));
         for (const MODULE_VAR* var : source_vars(element)) learn_variable(var->id);
-        for (const FAILURE_RECORD& f : detail::read_failure_list(element.failure_records)) {
-            if (std::find(failure_keys_.begin(), failure_keys_.end(), f.failure_key) == failure_keys_.end()) {
-                failure_keys_.push_back(f.failure_key);
+        if (const records::FailureList* list = walked.failure_list_at(records::address_of(element.failure_records))) {
+            for (const FAILURE_RECORD& f : list->reactions()) {
+                if (std::find(failure_keys_.begin(), failure_keys_.end(), f.failure_key) == failure_keys_.end()) {
+                    failure_keys_.push_back(f.failure_key);
+                }
             }
         }
         if (element.element_type == ELEMENT_TYPE_STRING) {
             const auto* string = reinterpret_cast<const ELEMENT_STRING*>(&element);
-            strings_.push_back({string, detail::element_label(i, element, gauge), string->char_count, nullptr});
+            strings_.push_back({string, records::of_gauge(entry.label, gauge.gauge_name), string->char_count, nullptr});
         }
     }
     for (uint32_t id : host_ids_variables()) learn_variable(id);
@@ -129,7 +133,7 @@ StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeRules rul
 void StressRun::run(uint64_t frames) {
     started_ = std::chrono::steady_clock::now();
     if (!start_gauge()) {
-        throw Error(detail::gauge_label(gauge_) + " could not be started, so nothing was stressed: " + last_fault_);
+        throw Error(records::gauge_label(gauge_.gauge_name) + " could not be started, so nothing was stressed: " + last_fault_);
     }
     while (figures_.frames < frames) {
         if (!run_frame()) {
@@ -270,7 +274,7 @@ void StressRun::learn_from_calls() {
             if (rules_.variables && rules_.variables->count(id) == 0) {
                 const std::string what = "lookup_var of variable " + std::to_string(id);
                 violation(what + ": " + rules_.file + " does not list it among the variables of " +
-                              detail::gauge_label(gauge_),
+                              records::gauge_label(gauge_.gauge_name),
                           what);
             }
             if (id != 0 && variables_.insert(id).second) variable_order_.push_back(id);
@@ -310,7 +314,7 @@ StressRun::EventFault StressRun::event_fault(const SentEvent& event) const {
                                            ? "value " + std::to_string(allowed.min_value)
                                            : "values " + std::to_string(allowed.min_value) + " to " +
                                                  std::to_string(allowed.max_value);
-            return {sent + ": the code of " + detail::gauge_label(gauge_) + " sends it only with " + values,
+            return {sent + ": the code of " + records::gauge_label(gauge_.gauge_name) + " sends it only with " + values,
                     kind + " outside its values"};
         }
     }
@@ -319,7 +323,7 @@ StressRun::EventFault StressRun::event_fault(const SentEvent& event) const {
         if (event.event_id >= first_host_event) return {};
         return {sent + ": host events begin at " + hex(first_host_event), kind};
     }
-    return {sent + ": neither the mouse-area table nor the code of " + detail::gauge_label(gauge_) + " sends it", kind};
+    return {sent + ": neither the mouse-area table nor the code of " + records::gauge_label(gauge_.gauge_name) + " sends it", kind};
 }
 
 void StressRun::check_texts() {

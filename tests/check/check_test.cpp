@@ -13,8 +13,6 @@
 
 #include "bench/check/check.h"
 #include "bench/check/module_image.h"
-#include "bench/check/records.h"
-#include "bench/host/record_walk.h"
 
 namespace {
 
@@ -146,7 +144,7 @@ TEST(CheckRelocation, ACopyMappedAwayFromItsBasePassesClean) {
     {
         auto second = bench::check::ModuleImage::map(second_path, error);
         ASSERT_TRUE(second) << error;
-        EXPECT_NE(second->base(), second->pe().image_base) << "the second copy was not relocated";
+        EXPECT_NE(second->memory().base(), second->memory().pe().image_base) << "the second copy was not relocated";
     }
     const Report report = checked(second_path);
     EXPECT_TRUE(report.findings.empty()) << findings_text(report);
@@ -202,10 +200,10 @@ TEST_P(BrokenFixtures, NameTheRecordFieldAndFault) {
 }
 
 const std::string fixture_gauge = "gauge \"Fixture\"";
-const std::string root = fixture_gauge + " > element #1 (static image, resource 100)";
-const std::string icon = fixture_gauge + " > element #2 (icon, resource 200)";
-const std::string slider = fixture_gauge + " > element #3 (slider, resource 300)";
-const std::string string_display = fixture_gauge + " > element #4 (string)";
+const std::string root = fixture_gauge + " > element 0 (static image, resource 100)";
+const std::string icon = fixture_gauge + " > element 1 (icon, resource 200)";
+const std::string slider = fixture_gauge + " > element 2 (slider, resource 300)";
+const std::string string_display = fixture_gauge + " > element 3 (string, resource -1)";
 const std::string mouse_table = fixture_gauge + " > mouse table";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,9 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFixture{"two_roots", {"elements.root-single", "elements.tree-each-once"}, "elements.root-single",
                       fixture_gauge + " > elements_list", "holds 2 elements"},
         BrokenFixture{"element_in_two_lists", {"elements.tree-each-once"}, "elements.tree-each-once", root + " > next_list > entry #2",
-                      "names element #3 again, which " + icon + " > next_list > entry #1 names already"},
+                      "names element 2 (slider, resource 300) again, which " + icon + " > next_list > entry #1 names already"},
         BrokenFixture{"loop_to_root", {"elements.tree-each-once"}, "elements.tree-each-once", icon + " > next_list > entry #1",
-                      "names element #1 again, which " + fixture_gauge + " > elements_list > entry #1 names already"},
+                      "names element 0 (static image, resource 100) again, which " + fixture_gauge + " > elements_list > entry #1 names already"},
         BrokenFixture{"unterminated_next_list", {"elements.lists-terminated"}, "elements.lists-terminated", root + " > next_list",
                       "runs past the end of its section after 2 entries without a NULL terminator"},
         BrokenFixture{"wrong_gauge_header", {"elements.gauge-header"}, "elements.gauge-header", slider + " > gauge_header",
@@ -234,9 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFixture{"host_owned_text_buffer", {"elements.host-owned-zero"}, "elements.host-owned-zero",
                       string_display + " > text_buffer", "in the module, but the host fills it"},
         BrokenFixture{"missing_bitmap", {"elements.bitmap-resource"}, "elements.bitmap-resource",
-                      fixture_gauge + " > element #2 (icon, resource 999) > resource_id", "bitmap resource 999, which the module does not carry"},
+                      fixture_gauge + " > element 1 (icon, resource 999) > resource_id", "bitmap resource 999, which the module does not carry"},
         BrokenFixture{"four_bit_bitmap", {"elements.bitmap-resource"}, "elements.bitmap-resource",
-                      fixture_gauge + " > element #2 (icon, resource 400) > resource_id", "has 4 bits per pixel; the host loads 8 and 24"},
+                      fixture_gauge + " > element 1 (icon, resource 400) > resource_id", "has 4 bits per pixel; the host loads 8 and 24"},
         BrokenFixture{"string_without_char_count", {"elements.string-char-count"}, "elements.string-char-count",
                       string_display + " > char_count", "is 0"},
         BrokenFixture{"font_face_unterminated", {"elements.string-font-face-terminated"}, "elements.string-font-face-terminated",
@@ -246,19 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFixture{"failure_third_word", {"failures.third-word-zero"}, "failures.third-word-zero",
                       slider + " > failure_records (shared by 2 elements) > record #1 > zero_word", "is 0x7, not 0"},
         BrokenFixture{"unbalanced_mouse", {"mouse.brackets-balanced"}, "mouse.brackets-balanced",
-                      mouse_table + " > record #6 (end of list)", "1 parent is still open (record #1)"},
+                      fixture_gauge + " > mouse record 5 (end of list)", "1 parent is still open (mouse record 0 (parent))"},
         BrokenFixture{"stray_end_parent", {"mouse.brackets-balanced"}, "mouse.brackets-balanced",
-                      mouse_table + " > record #7 (end of parent)", "no parent is open"},
+                      fixture_gauge + " > mouse record 6 (end of parent)", "no parent is open"},
         BrokenFixture{"mouse_without_eol", {"mouse.ends-with-eol"}, "mouse.ends-with-eol", mouse_table,
                       "runs past the end of its section after 6 records without an end-of-list record"},
         BrokenFixture{"child_event_and_function", {"mouse.child-event-xor-function"}, "mouse.child-event-xor-function",
-                      mouse_table + " > record #2 (child)", "carries both event_id 0x10144 and a mouse_function"},
+                      fixture_gauge + " > mouse record 1 (child)", "carries both event_id 0x10144 and a mouse_function"},
         BrokenFixture{"child_event_below_host", {"mouse.child-event-id"}, "mouse.child-event-id",
-                      mouse_table + " > record #2 (child) > event_id", "below 0x10000"},
+                      fixture_gauge + " > mouse record 1 (child) > event_id", "below 0x10000"},
         BrokenFixture{"parent_with_flags", {"mouse.parent-no-flags-or-events"}, "mouse.parent-no-flags-or-events",
-                      mouse_table + " > record #1 (parent) > mouse_flags", "a parent reacts to no mouse action itself"},
+                      fixture_gauge + " > mouse record 0 (parent) > mouse_flags", "a parent reacts to no mouse action itself"},
         BrokenFixture{"dirty_end_record", {"mouse.end-records-clean"}, "mouse.end-records-clean",
-                      mouse_table + " > record #5 (end of parent) > help_id", "an end record carries only its type and cursor -1"},
+                      fixture_gauge + " > mouse record 4 (end of parent) > help_id", "an end record carries only its type and cursor -1"},
         BrokenFixture{"pointer_outside", {"pointers.inside-module"}, "pointers.inside-module", slider + " > failure_records",
                       "points to 0x00000010, outside the module"},
         BrokenFixture{"callback_not_code", {"pointers.inside-module"}, "pointers.inside-module", icon + " > callback",
@@ -281,18 +279,6 @@ TEST(CheckBitmaps, TheFixSaysToAddAMissingBitmapAndToResaveAnUnreadableOne) {
         ASSERT_NE(finding, nullptr) << c.variant << "\n" << findings_text(report);
         EXPECT_NE(finding->fix.find(c.fix_part), std::string::npos) << c.variant << ": " << finding->fix;
     }
-}
-
-// What the check passes, the host loads: both walk the records within the same bounds.
-TEST(CheckBounds, AreTheHostsBounds) {
-    EXPECT_EQ(bench::check::max_gauges, bench::detail::max_gauges);
-    EXPECT_EQ(bench::check::max_import_entries, bench::detail::max_import_entries);
-    EXPECT_EQ(bench::check::max_list_entries, bench::detail::max_list_entries);
-    EXPECT_EQ(bench::check::max_elements, bench::detail::max_elements);
-    EXPECT_EQ(static_cast<size_t>(bench::check::max_element_depth), bench::detail::max_tree_depth);
-    EXPECT_EQ(bench::check::max_failure_records, bench::detail::max_failure_records);
-    EXPECT_EQ(bench::check::max_mouse_records, bench::detail::max_mouse_records);
-    EXPECT_EQ(bench::check::max_name_length, bench::detail::max_name_length);
 }
 
 // The host's own fixture modules, read by a second pair of eyes: its good
@@ -519,7 +505,7 @@ TEST(CheckCommand, JsonCarriesTheVerdictAndEveryFinding) {
     EXPECT_TRUE(out.ends_with("]}\n")) << out;
     EXPECT_NE(out.find("\"verdict\":\"fails\""), std::string::npos) << out;
     EXPECT_NE(out.find("{\"name\":\"elements.bitmap-resource\",\"status\":\"fail\"}"), std::string::npos) << out;
-    EXPECT_NE(out.find("\"where\":\"gauge \\\"Fixture\\\" > element #2 (icon, resource 999) > resource_id\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"where\":\"gauge \\\"Fixture\\\" > element 1 (icon, resource 999) > resource_id\""), std::string::npos) << out;
 }
 
 TEST(CheckCommand, ListGivesEveryCheckWithItsSentence) {

@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the module has no bitmap resource 999 for element 1 (icon, resource 999) of gauge \"Broken\"."},
         InstallFault{"BrokenFourBitBitmap.gau", "has 4 bits per pixel; the host reads 8 and 24 bits per pixel."},
         InstallFault{"BrokenUnbalancedMouse.gau",
-                     "the mouse-area table of gauge \"Broken\" ends at record 4 with 1 parent area(s) still open"}),
+                     "the mouse-area table of gauge \"Broken\" ends at mouse record 4 (end of list) with 1 parent area(s) still open"}),
     [](const auto& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));

@@ -43,7 +43,7 @@ TEST(StressCommand, ReportsEveryKindOfViolationOfTheFixtureGauge) {
         {"text NUL", "the text of element 1 (string, resource -1) of gauge \"StressFixture\" is not NUL-terminated "
                      "within its 4 characters"},
         {"text guard", "wrote past its text buffer of 4 characters and the NUL"},
-        {"mouse table", "mouse-area record 1 of gauge \"StressFixture\": mouse_flags changed from 0x20000000 to "
+        {"mouse table", "mouse record 1 (child) of gauge \"StressFixture\": mouse_flags changed from 0x20000000 to "
                         "0x20200000"},
         {"image flags", "element 2 (icon, resource 200) of gauge \"StressFixture\": image_flags changed from "
                         "0x00000000 to 0x40000000"},

@@ -1,4 +1,4 @@
-#include "bench/host/pe_image.h"
+#include "bench/records/pe_image.h"
 
 #include <algorithm>
 #include <array>
