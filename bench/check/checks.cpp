@@ -1,7 +1,6 @@
 #include "bench/check/checks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "bench/records/labels.h"
@@ -47,12 +46,6 @@ std::string missing_for(Needs needs, const Model& model) {
     return {};
 }
 
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-    return text;
-}
 
 std::string a_or_an(const std::string& noun) {
     return (std::strchr("aeiou", noun.empty() ? 'x' : noun[0]) != nullptr ? "an " : "a ") + noun;

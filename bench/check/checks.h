@@ -13,6 +13,7 @@
 #include "bench/records/image_view.h"
 #include "bench/records/layout.h"
 #include "bench/records/model.h"
+#include "bench/tool/text.h"
 
 namespace bench::check {
 
@@ -65,7 +66,7 @@ std::string missing_for(Needs needs, const Model& model);
 
 using records::address_of;
 
-std::string hex(uint32_t value); // 0x1f
+using tool::hex;
 std::string a_or_an(const std::string& noun);
 
 void for_each_gauge(const Model& model, const std::function<void(const Gauge&)>& visit);

@@ -1,7 +1,6 @@
 #include "bench/check/checks.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "bench/records/bounds.h"
 #include "bench/records/labels.h"
@@ -114,10 +113,7 @@ void check_gauge_header(const Model& model, Sink& sink) {
 std::string field_value(const Element& element, const records::Field& field) {
     const uint32_t first = element.words[field.first_word - 1];
     if (field.words == 1) return hex(first);
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%08x%08x", static_cast<unsigned>(element.words[field.first_word]),
-                  static_cast<unsigned>(first));
-    return text;
+    return hex(uint64_t{element.words[field.first_word]} << 32 | first, 16);
 }
 
 bool field_is_zero(const Element& element, const records::Field& field) {

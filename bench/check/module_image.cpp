@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include "bench/tool/text.h"
 
 namespace bench::check {
 namespace {
@@ -12,9 +12,7 @@ constexpr uint16_t machine_x64 = 0x8664;
 std::string refusal_for(const pe::Image& image, const std::string& path) {
     if (!image.is_i386()) {
         if (image.machine == machine_x64) return path + " is a 64-bit Windows DLL; a gauge module is a 32-bit x86 DLL.";
-        char machine[8];
-        std::snprintf(machine, sizeof machine, "0x%04x", image.machine);
-        return path + " is built for machine " + machine + "; a gauge module is a 32-bit x86 DLL.";
+        return path + " is built for machine " + tool::hex(image.machine, 4) + "; a gauge module is a 32-bit x86 DLL.";
     }
     if (!image.is_dll()) return path + " is a Windows program, not a DLL; a gauge module is a 32-bit DLL.";
     return {};

@@ -1,23 +1,18 @@
 #include "bench/host/record_walk.h"
 
-#include <cstdio>
-
 #include "bench/host/gauge_host.h"
 #include "bench/records/bounds.h"
 #include "bench/records/labels.h"
 #include "bench/records/layout.h"
 #include "bench/records/walk.h"
+#include "bench/tool/text.h"
 
 namespace bench::detail {
 namespace {
 
 using records::ListEnd;
 
-std::string hex(uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
+using tool::hex;
 
 uint32_t header_word(const char* field) {
     return records::find_field(records::gauge_header_layout(GAUGE_HEADER_VERSION_700), field)->first_word;

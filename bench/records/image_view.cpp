@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+
+#include "bench/tool/text.h"
 
 namespace bench::records {
 namespace {
@@ -12,12 +13,6 @@ namespace {
 constexpr uint32_t directory_basereloc = 5;
 constexpr uint16_t reloc_highlow = 3;
 constexpr size_t max_relocation_sites = 1 << 20;
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
-    return text;
-}
 
 bool page_is_readable(const MEMORY_BASIC_INFORMATION& info) {
     if (info.State != MEM_COMMIT) return false;
@@ -136,11 +131,11 @@ std::string ImageView::describe(uint32_t address, uint32_t field) const {
     const uint32_t delta = base_ - image_.image_base;
     if (!inside_image(address)) {
         const bool relocated = field == 0 || std::binary_search(relocation_sites_.begin(), relocation_sites_.end(), field);
-        return hex(relocated ? address - delta : address) + ", outside the module";
+        return tool::hex(relocated ? address - delta : address, 8) + ", outside the module";
     }
     const Range* range = range_of(address);
     const std::string where = range != nullptr ? range->name : "between sections";
-    return hex(address - base_ + image_.image_base) + " (" + where + ")";
+    return tool::hex(address - base_ + image_.image_base, 8) + " (" + where + ")";
 }
 
 std::vector<uint32_t> ImageView::relocated_operands(uint32_t begin, uint32_t end) const {

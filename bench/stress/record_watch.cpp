@@ -1,20 +1,14 @@
 #include "bench/stress/record_watch.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "bench/records/labels.h"
 #include "bench/records/walk.h"
+#include "bench/tool/text.h"
 
 namespace bench::stress {
 namespace {
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
 
 const uint32_t* word_at(uint32_t address) { return reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(address)); }
 
@@ -121,8 +115,8 @@ void RecordWatch::compare(std::vector<std::string>& changes) {
         if (w.rule == Rule::hidden_bit_free) changed &= ~uint32_t{IMAGE_HIDDEN};
         if (changed == 0) continue;
         const char* whose = w.rule == Rule::host_installed ? " (host-owned: only the host writes it)" : "";
-        changes.push_back(labels_[w.record] + ": " + w.field + whose + " changed from " + hex(w.baseline) + " to " +
-                          hex(now));
+        changes.push_back(labels_[w.record] + ": " + w.field + whose + " changed from " + tool::hex(w.baseline, 8) + " to " +
+                          tool::hex(now, 8));
         w.baseline = now;
     }
 }

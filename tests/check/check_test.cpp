@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Patch{"header_version", 0, 1, 650, "header.version", "gauge \"Dravon\" > gauge_header_version",
                           "is 650; the host knows versions 610 and 700"},
                     Patch{"element_list", 0, 3, 0x7FFF0000, "pointers.inside-module", "gauge \"Dravon\" > elements_list",
-                          "points to 0x7fff0000, outside the module"}),
+                          "points to 0x7FFF0000, outside the module"}),
     [](const testing::TestParamInfo<Patch>& info) { return std::string(info.param.name); });
 
 // A module cut short, at every quarter of its length: the checker says in a
