@@ -1,7 +1,6 @@
 // `gaugebench perf`: what a gauge module costs per frame.
 //
-//     perf [--runs N] MODULE.gau [MODULE.gau ...]
-//     perf [--runs N] --all DIR        (Brenlow, Quellan, Vostrel and Dravon in DIR)
+//     perf [--runs N] [--json] MODULE.gau|DIR ...      (a folder: every .gau in it)
 //
 // For each module it prints, per function the host calls in it and for a
 // whole frame, the module's own cost per call with panel services and sound

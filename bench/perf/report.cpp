@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace bench::perf {
 namespace {
 
@@ -74,7 +76,51 @@ void print_host_frame(std::ostream& out, const HostFrameFigures& host) {
                   host.microseconds.median);
 }
 
+nlohmann::ordered_json spread_json(const Spread& spread) {
+    return {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}};
+}
+
+nlohmann::ordered_json entry_json(const EntryFigures& e) {
+    return {{"name", e.name},
+            {"use", use_name(e.use)},
+            {"calls_out", {{"services", e.calls_out.services()}, {"sound", e.calls_out.sound()}}},
+            {"calls_per_run", e.calls_per_run},
+            {"module_ns", spread_json(e.module_ns)},
+            {"baseline_ns", spread_json(e.baseline_ns)},
+            {"ratio", e.ratio()}};
+}
+
+nlohmann::ordered_json module_json(const ModuleFigures& figures) {
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    for (const EntryFigures& entry : figures.entries) entries.push_back(entry_json(entry));
+    nlohmann::ordered_json frame_calls = nlohmann::ordered_json::object();
+    for (const auto& [function, calls] : figures.heap.frame_calls) frame_calls[function] = calls;
+    return {{"file", figures.file},
+            {"gauge", figures.gauge},
+            {"header_version", figures.header_version},
+            {"entries", entries},
+            {"heap",
+             {{"during_frames", figures.heap.during_frames},
+              {"frame_calls", frame_calls},
+              {"elsewhere", figures.heap.elsewhere},
+              {"watched", figures.heap_functions}}},
+            {"host_frame",
+             {{"frames_per_run", figures.host_frame.frames_per_run},
+              {"microseconds", spread_json(figures.host_frame.microseconds)},
+              {"frames_per_second", figures.host_frame.frames_per_second()}}}};
+}
+
 } // namespace
+
+std::string figures_json(const std::vector<ModuleFigures>& modules, const std::vector<Unmeasured>& unmeasured,
+                         const MeasureOptions& options) {
+    nlohmann::ordered_json document = {{"runs", options.cost.runs}, {"variable_value", variable_value}};
+    document["modules"] = nlohmann::ordered_json::array();
+    for (const ModuleFigures& figures : modules) document["modules"].push_back(module_json(figures));
+    document["unmeasured"] = nlohmann::ordered_json::array();
+    for (const Unmeasured& u : unmeasured) document["unmeasured"].push_back({{"file", u.file}, {"error", u.error}});
+    return document.dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n";
+}
 
 void print_module(std::ostream& out, const ModuleFigures& figures, const MeasureOptions& options) {
     out << figures.file << ": gauge \"" << figures.gauge << "\", header " << figures.header_version << "\n";

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "bench/perf/perf.h"
 #include "bench/perf/timing.h"
@@ -38,8 +41,7 @@ TEST(PerfCommand, RefusesABadCommandLine) {
         {"--runs", "0", "x.gau"},
         {"--runs", "1001", "x.gau"},
         {"--runs", "3x", "x.gau"},
-        {"--all"},
-        {"--all", "somewhere", "x.gau"},
+        {"--json"},
         {"--fast", "x.gau"},
     };
     for (const auto& args : cases) {
@@ -68,26 +70,51 @@ TEST(PerfCommand, FailsAModuleThatAllocatesDuringFrames) {
     EXPECT_NE(outcome.out.find("whole frame"), std::string::npos); // the figures are printed all the same
 }
 
-TEST(PerfCommand, AllFindsNoModulesInAnEmptyFolder) {
+TEST(PerfCommand, AFolderWithoutModulesIsRefused) {
     const std::filesystem::path folder = empty_folder("empty");
-    const Outcome outcome = perf({"--all", folder.string()});
+    const Outcome outcome = perf({folder.string()});
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.err.find("holds none of the four gauge modules"), std::string::npos);
+    EXPECT_NE(outcome.err.find(folder.string() + " holds no .gau module."), std::string::npos) << outcome.err;
 }
 
 #ifdef DRAVON_MODULE_PATH
-TEST(PerfCommand, AllSkipsTheModulesAFolderLacks) {
-    const std::filesystem::path folder = empty_folder("only_dravon");
+// A folder stands for every .gau in it, whatever its name, and nothing else.
+TEST(PerfCommand, AFolderMeasuresEveryModuleInIt) {
+    const std::filesystem::path folder = empty_folder("two_modules");
     std::filesystem::copy_file(DRAVON_MODULE_PATH, folder / "Dravon.gau");
-    const Outcome outcome = perf({"--runs", "1", "--all", folder.string()});
+    std::filesystem::copy_file(DRAVON_MODULE_PATH, folder / "Lever.gau");
+    std::ofstream(folder / "notes.txt") << "not a module";
+    const Outcome outcome = perf({"--runs", "1", folder.string()});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    for (const char* absent : {"Brenlow.gau", "Quellan.gau", "Vostrel.gau"}) {
-        EXPECT_NE(outcome.out.find(std::string(absent) + ": not in "), std::string::npos) << absent;
+    for (const char* module : {"Dravon.gau: gauge \"Dravon\", header 610", "Lever.gau: gauge \"Dravon\", header 610"}) {
+        EXPECT_NE(outcome.out.find(module), std::string::npos) << module << "\n" << outcome.out;
     }
-    EXPECT_NE(outcome.out.find("gauge \"Dravon\", header 610"), std::string::npos);
+    EXPECT_EQ(outcome.out.find("notes.txt"), std::string::npos);
     EXPECT_NE(outcome.out.find("heap calls during frames: 0"), std::string::npos);
     EXPECT_NE(outcome.out.find("frames/s"), std::string::npos);
     EXPECT_NE(outcome.out.find("summary"), std::string::npos);
+}
+
+TEST(PerfCommand, JsonCarriesTheSameFigures) {
+    const Outcome outcome = perf({"--runs", "1", "--json", DRAVON_MODULE_PATH, "no_such.gau"});
+    EXPECT_EQ(outcome.status, 2); // the second cannot be measured
+    const nlohmann::json document = nlohmann::json::parse(outcome.out);
+    EXPECT_EQ(document["runs"], 1);
+    ASSERT_EQ(document["modules"].size(), 1u);
+    const nlohmann::json& dravon = document["modules"][0];
+    EXPECT_EQ(dravon["gauge"], "Dravon");
+    EXPECT_EQ(dravon["header_version"], 610);
+    EXPECT_EQ(dravon["heap"]["during_frames"], 0);
+    EXPECT_GT(dravon["host_frame"]["frames_per_second"].get<double>(), 0.0);
+    bool whole_frame = false;
+    for (const nlohmann::json& entry : dravon["entries"]) {
+        EXPECT_LE(entry["module_ns"]["min"].get<double>(), entry["module_ns"]["median"].get<double>());
+        whole_frame = whole_frame || entry["name"] == "whole frame";
+    }
+    EXPECT_TRUE(whole_frame);
+    ASSERT_EQ(document["unmeasured"].size(), 1u);
+    EXPECT_EQ(document["unmeasured"][0]["file"], "no_such.gau");
+    EXPECT_FALSE(document["unmeasured"][0]["error"].get<std::string>().empty());
 }
 #endif
 
