@@ -14,7 +14,7 @@
 
 #include "bench/cli/image.h"
 #include "bench/cli/rules.h"
-#include "bench/host/record_walk.h"
+#include "bench/records/walk.h"
 #include "bench/server/file_time.h"
 #include "bench/tool/gauge_loading.h"
 #include "bench/tool/text.h"
@@ -369,13 +369,12 @@ Json LiveHost::vars() const {
 std::vector<uint32_t> LiveHost::failure_keys() const {
     std::set<uint32_t> keys;
     for (size_t i = 0; panel_ && i < panel_->gauge_count(); ++i) {
-        const bench::GaugeSession& session = panel_->session(i);
-        if (!session.installed()) continue;
-        for (const ELEMENT_HEADER* element : session.elements()) {
-            if (!element->failure_records) continue;
-            for (const FAILURE_RECORD& record : bench::detail::read_failure_list(element->failure_records)) {
-                keys.insert(record.failure_key);
-            }
+        if (!panel_->session(i).installed()) continue;
+        const bench::PlacedGauge& placed = panel_->placed(i);
+        const bench::records::Gauge walked =
+            bench::records::walk_gauge(placed.module->memory(), bench::records::address_of(placed.gauge));
+        for (const bench::records::FailureList& list : walked.failure_lists) {
+            for (const FAILURE_RECORD& record : list.reactions()) keys.insert(record.failure_key);
         }
     }
     return {keys.begin(), keys.end()};
