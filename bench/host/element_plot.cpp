@@ -24,23 +24,60 @@ struct Paint {
     uint32_t kept = 256;      // brightness kept, in 256ths: lighting at night
 };
 
+// One row of a picture onto one row of the frame, `count` pixels. Each form
+// is a plain loop over the row, so the compiler keeps it branch-light.
+void copy_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_t count, uint32_t kept) {
+    if (kept >= 256) {
+        std::memcpy(to, from, count * sizeof *to);
+    } else {
+        for (size_t x = 0; x < count; ++x) to[x] = lit(from[x], kept);
+    }
+    std::memset(drawn, 1, count);
+}
+
+// Pure black is left out.
+void keyed_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_t count, uint32_t kept) {
+    for (size_t x = 0; x < count; ++x) {
+        const uint32_t p = from[x];
+        if (p == 0) continue;
+        to[x] = kept >= 256 ? p : lit(p, kept);
+        drawn[x] = 1;
+    }
+}
+
+// Only the pixels the mask marks are drawn.
+void masked_row(const uint32_t* from, const uint8_t* opaque, uint32_t* to, uint8_t* drawn, size_t count,
+                uint32_t kept) {
+    for (size_t x = 0; x < count; ++x) {
+        if (opaque[x] == 0) continue;
+        to[x] = lit(from[x], kept);
+        drawn[x] = 1;
+    }
+}
+
 // Draws `pixels` at `at` in frame pixels; `opaque`, when given, says which
-// pixels are drawn, else `paint.transparent` leaves out pure black.
+// pixels are drawn, else `paint.transparent` leaves out pure black. The
+// picture is clipped to the frame once, then drawn a row at a time.
 void blit(InstalledTree& tree, const uint32_t* pixels, const uint8_t* opaque, int width, int height, PIXPOINT at,
           Paint paint) {
     Frame& frame = tree.frame;
-    for (int y = 0; y < height; ++y) {
-        const int64_t fy = int64_t{at.y} + y;
-        if (fy < 0 || fy >= frame.height) continue;
-        for (int x = 0; x < width; ++x) {
-            const int64_t fx = int64_t{at.x} + x;
-            if (fx < 0 || fx >= frame.width) continue;
-            const size_t from = static_cast<size_t>(y) * width + x;
-            const uint32_t p = pixels[from];
-            if (opaque != nullptr ? opaque[from] == 0 : paint.transparent && p == 0) continue;
-            const size_t to = static_cast<size_t>(fy) * frame.width + static_cast<size_t>(fx);
-            frame.pixels[to] = lit(p, paint.kept);
-            tree.drawn[to] = 1;
+    const int64_t first_x = std::max<int64_t>(0, -int64_t{at.x});
+    const int64_t end_x = std::min<int64_t>(width, int64_t{frame.width} - at.x);
+    const int64_t first_y = std::max<int64_t>(0, -int64_t{at.y});
+    const int64_t end_y = std::min<int64_t>(height, int64_t{frame.height} - at.y);
+    if (first_x >= end_x || first_y >= end_y) return;
+    const auto count = static_cast<size_t>(end_x - first_x);
+    for (int64_t y = first_y; y < end_y; ++y) {
+        const auto from = static_cast<size_t>(y * width + first_x);
+        const auto to = static_cast<size_t>((at.y + y) * frame.width + at.x + first_x);
+        uint32_t* row = frame.pixels.data() + to;
+        uint8_t* drawn = tree.drawn.data() + to;
+        if (opaque != nullptr) {
+            masked_row(pixels + from, opaque + from, row, drawn, count, paint.kept);
+        } else if (paint.transparent) {
+            keyed_row(pixels + from, row, drawn, count, paint.kept);
+        } else {
+            copy_row(pixels + from, row, drawn, count, paint.kept);
         }
     }
 }
@@ -102,9 +139,21 @@ std::string resolve_face(Host::State& state, const std::string& face) {
     return state.substitute_font;
 }
 
-void draw_string(Host::State& state, InstalledTree& tree, ElementState& element, Paint paint) {
+// What one element puts into the frame this plot: its paint, and for a
+// bitmap where, for a string the text and everything it is drawn with.
+struct DrawStep {
+    ElementState* element = nullptr;
+    Paint paint;
+    PIXPOINT at{}; // bitmaps: the position in the gauge's own pixels
+    TextStyle style; // strings
+    std::string text;
+    PIXPOINT box{};  // strings: the box in frame pixels
+};
+
+DrawStep string_step(Host::State& state, const InstalledTree& tree, ElementState& element, Paint paint) {
     const auto* string = reinterpret_cast<const ELEMENT_STRING*>(element.element);
-    TextStyle style;
+    DrawStep step{&element, paint};
+    TextStyle& style = step.style;
     style.face = resolve_face(state, std::string(string->font_face, strnlen(string->font_face, sizeof string->font_face)));
     style.weight = string->font_weight;
     style.char_set = string->char_set;
@@ -115,20 +164,79 @@ void draw_string(Host::State& state, InstalledTree& tree, ElementState& element,
     style.char_count = static_cast<uint32_t>(std::min<size_t>(char_count, 64));
     // Sizes as the host installed them, whatever the record says now; a
     // gauge drawn at another size gets its text drawn in the scaled box.
-    const PIXPOINT box = drawn_extent(tree, std::clamp<int32_t>(string->box_size.x, 0, records::max_box_pixels),
-                                      std::clamp<int32_t>(string->box_size.y, 0, records::max_box_pixels));
-    const int width = box.x;
-    const int height = box.y;
-    if (!element.surface || element.surface_face != style.face || element.surface_size.x != width ||
+    step.box = drawn_extent(tree, std::clamp<int32_t>(string->box_size.x, 0, records::max_box_pixels),
+                            std::clamp<int32_t>(string->box_size.y, 0, records::max_box_pixels));
+    step.at = string->header.position;
+    step.text.assign(element.text.data(), strnlen(element.text.data(), char_count));
+    return step;
+}
+
+void draw_string(InstalledTree& tree, const DrawStep& step) {
+    ElementState& element = *step.element;
+    const int width = step.box.x;
+    const int height = step.box.y;
+    if (!element.surface || element.surface_face != step.style.face || element.surface_size.x != width ||
         element.surface_size.y != height) {
-        element.surface = make_text_surface(width, height, style);
-        element.surface_face = style.face;
+        element.surface = make_text_surface(width, height, step.style);
+        element.surface_face = step.style.face;
         element.surface_size = {width, height};
     }
     if (!element.surface) return; // an empty box
-    const std::string text(element.text.data(), strnlen(element.text.data(), char_count));
-    const uint32_t* pixels = render_text(*element.surface, text, style);
-    blit(tree, pixels, nullptr, width, height, drawn_point(tree, string->header.position), paint);
+    const uint32_t* pixels = render_text(*element.surface, step.text, step.style);
+    blit(tree, pixels, nullptr, width, height, drawn_point(tree, step.at), step.paint);
+}
+
+// The elements drawn this plot, in drawing order.
+std::vector<DrawStep> draw_steps(Host::State& state, InstalledTree& tree) {
+    std::vector<DrawStep> steps;
+    for (ElementState& element : tree.elements) {
+        const ELEMENT_HEADER& e = *element.element;
+        if ((e.image_flags & IMAGE_HIDDEN) != 0 || not_drawn_by_failure(state, element)) continue;
+        const Paint paint{(e.image_flags & IMAGE_USE_TRANSPARENCY) != 0, kept_brightness(state.lighting, e.image_flags)};
+        switch (e.element_type) {
+        case ELEMENT_TYPE_STRING: steps.push_back(string_step(state, tree, element, paint)); break;
+        case ELEMENT_TYPE_ICON:
+            if (!element.shown) break;
+            [[fallthrough]];
+        case ELEMENT_TYPE_STATIC_IMAGE:
+        case ELEMENT_TYPE_SLIDER: {
+            const PIXPOINT at = e.element_type == ELEMENT_TYPE_SLIDER ? moved(e.position, element.offset) : e.position;
+            steps.push_back({&element, paint, at});
+            break;
+        }
+        default: break;
+        }
+    }
+    return steps;
+}
+
+// Everything the steps draw with, as bytes. The pictures are the host's own
+// and never change while installed, so their addresses stand for them.
+std::string plot_inputs(const Host::State& state, const InstalledTree& tree, const std::vector<DrawStep>& steps) {
+    std::string bytes;
+    auto add = [&bytes](const auto& value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    add(tree.drawn_size);
+    add(state.scale_filter);
+    for (const DrawStep& step : steps) {
+        add(step.element);
+        add(step.paint.transparent);
+        add(step.paint.kept);
+        add(step.at);
+        if (step.element->element->element_type != ELEMENT_TYPE_STRING) continue;
+        const TextStyle& style = step.style;
+        for (const std::string* text : {&style.face, &step.text}) {
+            add(text->size());
+            bytes += *text;
+        }
+        add(style.weight);
+        add(style.char_set);
+        add(style.text_colour);
+        add(style.background_colour);
+        add(style.format);
+        add(style.char_count);
+        add(step.box);
+    }
+    return bytes;
 }
 
 } // namespace
@@ -146,27 +254,23 @@ uint32_t lit(uint32_t p, uint32_t kept) {
     return r << 16 | g << 8 | b;
 }
 
+// A plot whose inputs are those of the last one leaves the frame as it is:
+// the same inputs draw the same pixels.
 void plot_tree(Host::State& state, InstalledTree& tree) {
+    const std::vector<DrawStep> steps = draw_steps(state, tree);
+    std::string inputs = plot_inputs(state, tree, steps);
+    if (tree.frame_serial != 0 && inputs == tree.plotted_inputs) return;
     std::fill(tree.frame.pixels.begin(), tree.frame.pixels.end(), 0);
     std::fill(tree.drawn.begin(), tree.drawn.end(), 0);
-    for (ElementState& element : tree.elements) {
-        const ELEMENT_HEADER& e = *element.element;
-        if ((e.image_flags & IMAGE_HIDDEN) != 0 || not_drawn_by_failure(state, element)) continue;
-        const Paint paint{(e.image_flags & IMAGE_USE_TRANSPARENCY) != 0, kept_brightness(state.lighting, e.image_flags)};
-        switch (e.element_type) {
-        case ELEMENT_TYPE_STRING: draw_string(state, tree, element, paint); break;
-        case ELEMENT_TYPE_ICON:
-            if (!element.shown) break;
-            [[fallthrough]];
-        case ELEMENT_TYPE_STATIC_IMAGE:
-        case ELEMENT_TYPE_SLIDER: {
-            const PIXPOINT at = e.element_type == ELEMENT_TYPE_SLIDER ? moved(e.position, element.offset) : e.position;
-            draw_image(state, tree, element, at, paint);
-            break;
-        }
-        default: break;
+    for (const DrawStep& step : steps) {
+        if (step.element->element->element_type == ELEMENT_TYPE_STRING) {
+            draw_string(tree, step);
+        } else {
+            draw_image(state, tree, *step.element, step.at, step.paint);
         }
     }
+    tree.plotted_inputs = std::move(inputs);
+    tree.frame_serial = ++state.plot_serial;
 }
 
 } // namespace bench::detail

@@ -333,6 +333,7 @@ private:
     bool installed_ = false;
     Frame last_frame_;
     std::vector<uint8_t> last_drawn_;
+    uint64_t last_frame_serial_ = 0; // the tree's frame_serial when last copied
     // The left button: the pointer while it is held, and the areas chosen at
     // the press for drag and repeat (area indexes, -1 for none).
     bool left_held_ = false;

@@ -77,6 +77,11 @@ struct InstalledTree {
     PIXPOINT drawn_size{}; // the size it is drawn at: the frame's
     Frame frame;
     std::vector<uint8_t> drawn; // per frame pixel: 1 where an element drew
+    // What the last plot drew with (element_plot.cpp), and the host-wide
+    // number of that plot: 0 until the first. A plot with the same inputs
+    // keeps the frame and its number.
+    std::string plotted_inputs;
+    uint64_t frame_serial = 0;
     bool busy = false; // inside update or plot: the tree must not be killed meanwhile
 
     bool scaled() const { return own_size.x != drawn_size.x || own_size.y != drawn_size.y; }
@@ -123,6 +128,7 @@ struct Host::State {
     std::map<std::string, bool> installed_faces; // cache of font look-ups
 
     uint64_t frames = 0;
+    uint64_t plot_serial = 0; // plots that drew a new frame, over every tree
 
     Lighting lighting;
     ScaleFilter scale_filter = ScaleFilter::area;

@@ -123,9 +123,12 @@ void GaugeSession::generate(uint32_t phase) {
 
 void GaugeSession::draw() {
     call_into_module("draw_routine", {}, [&] { gauge_->draw_routine(); });
-    if (const detail::InstalledTree* tree = host_.state().tree(root())) {
+    // The frame is copied only when the plot drew a new one.
+    const detail::InstalledTree* tree = host_.state().tree(root());
+    if (tree != nullptr && tree->frame_serial != last_frame_serial_) {
         last_frame_ = tree->frame;
         last_drawn_ = tree->drawn;
+        last_frame_serial_ = tree->frame_serial;
     }
 }
 

@@ -2,11 +2,28 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "bench/host/gauge_host.h"
 
 namespace bench::detail {
 
+// A string drawn before on this surface: its text, style and pixels.
+struct RenderedText {
+    std::string text;
+    TextStyle style;
+    std::vector<uint32_t> pixels;
+};
+
+// Renders kept per surface, most recently used first. GDI draws the same
+// pixels for the same text, style and box every time, so a repeat is copied
+// from here instead; the bound keeps a display that shows every value once
+// from growing without end.
+constexpr size_t rendered_texts_kept = 16;
+
 struct TextSurface {
+    std::vector<RenderedText> rendered;
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ old_bitmap = nullptr;
@@ -87,7 +104,14 @@ TextSurfacePtr make_text_surface(int width, int height, const TextStyle& style) 
     return s;
 }
 
-const uint32_t* render_text(TextSurface& s, const std::string& text, const TextStyle& style) {
+namespace {
+
+bool same_style(const TextStyle& a, const TextStyle& b) {
+    return a.face == b.face && a.weight == b.weight && a.char_set == b.char_set && a.text_colour == b.text_colour &&
+           a.background_colour == b.background_colour && a.format == b.format && a.char_count == b.char_count;
+}
+
+void draw_with_gdi(TextSurface& s, const std::string& text, const TextStyle& style) {
     RECT box{0, 0, s.width, s.height};
     HBRUSH brush = CreateSolidBrush(style.background_colour);
     FillRect(s.dc, &box, brush);
@@ -99,7 +123,23 @@ const uint32_t* render_text(TextSurface& s, const std::string& text, const TextS
     DrawTextA(s.dc, copy.c_str(), static_cast<int>(copy.size()), &box, style.format & ~static_cast<UINT>(DT_MODIFYSTRING));
     GdiFlush();
     for (int i = 0; i < s.width * s.height; ++i) s.bits[i] &= 0x00FFFFFF;
-    return s.bits;
+}
+
+} // namespace
+
+const uint32_t* render_text(TextSurface& s, const std::string& text, const TextStyle& style) {
+    auto found = std::find_if(s.rendered.begin(), s.rendered.end(), [&](const RenderedText& r) {
+        return r.text == text && same_style(r.style, style);
+    });
+    if (found == s.rendered.end()) {
+        draw_with_gdi(s, text, style);
+        if (s.rendered.size() == rendered_texts_kept) s.rendered.pop_back();
+        const size_t pixel_count = static_cast<size_t>(s.width) * s.height;
+        s.rendered.insert(s.rendered.begin(), {text, style, std::vector<uint32_t>(s.bits, s.bits + pixel_count)});
+    } else if (found != s.rendered.begin()) {
+        std::rotate(s.rendered.begin(), found, found + 1);
+    }
+    return s.rendered.front().pixels.data();
 }
 
 namespace {

@@ -30,7 +30,8 @@ using TextSurfacePtr = std::unique_ptr<TextSurface, TextSurfaceDeleter>;
 TextSurfacePtr make_text_surface(int width, int height, const TextStyle& style);
 
 // Fills the box with the background colour and draws `text` into it; returns
-// the box's pixels, 0x00RRGGBB, top row first.
+// the box's pixels, 0x00RRGGBB, top row first, valid until the next call on
+// the surface. A text and style drawn on it lately are not drawn again.
 const uint32_t* render_text(TextSurface& surface, const std::string& text, const TextStyle& style);
 
 // Whether a font family of this face name is installed.

@@ -132,6 +132,35 @@ TEST_F(Plot610, DifferentTextsDrawDifferentPixels) {
     EXPECT_GT(lit(eights), lit(ones)); // a seven-segment 8 lights more than a 1
 }
 
+// The host keeps a frame whose inputs did not change and a text it drew
+// lately; neither may ever show other pixels than drawing afresh would.
+TEST_F(Plot610, RepeatedTextsDrawTheSamePixelsAsTheFirstTime) {
+    std::vector<std::vector<uint32_t>> first;
+    for (int value = 0; value < 40; ++value) {
+        host.set_var(var_string, value);
+        first.push_back(box_pixels(drawn()));
+        EXPECT_EQ(box_pixels(drawn()), first.back()) << value << ", drawn twice";
+    }
+    // Back down: the recent texts are kept, the older ones drawn again.
+    for (int value = 39; value >= 0; --value) {
+        host.set_var(var_string, value);
+        EXPECT_EQ(box_pixels(drawn()), first[static_cast<size_t>(value)]) << value;
+    }
+}
+
+TEST_F(Plot610, AStyleChangedInTheRecordRedrawsTheString) {
+    host.set_var(var_string, 888.0);
+    EXPECT_EQ(box_colours(drawn()), (std::set<uint32_t>{string_background_rgb, string_text_rgb}));
+    auto* string = reinterpret_cast<ELEMENT_STRING*>(string_element());
+    const ELEMENT_STRING saved = *string;
+    string->text_colour = 0x0000FF00; // green, text unchanged
+    EXPECT_EQ(box_colours(drawn()), (std::set<uint32_t>{string_background_rgb, 0x00FF00}));
+    string->background_colour = 0x00000080;
+    EXPECT_EQ(box_colours(drawn()), (std::set<uint32_t>{0x800000, 0x00FF00}));
+    string->text_colour = saved.text_colour;
+    string->background_colour = saved.background_colour;
+}
+
 TEST_F(Plot610, MissingFaceIsSubstitutedAndSaidOnce) {
     drawn();
     drawn();
