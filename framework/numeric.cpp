@@ -1,5 +1,7 @@
 #include "numeric.h"
 
+#include <bit>
+
 // Copy and fill loops of a few characters stay loops: turned into the
 // string instructions they become several times slower at these lengths, and
 // into library calls they would tie the module to the C runtime.
@@ -285,6 +287,20 @@ NUMERIC_HOT uint32_t nearest_whole_below_2_31(uint32_t high, uint32_t low, uint3
 #undef NUMERIC_HOT
 
 } // namespace
+
+// From the bits: the part of the exact integer below 2^32, negated for a
+// negative value.
+uint32_t truncate_low32_beyond_int32(double value) {
+    const DoubleParts p = parts_of(value);
+    if (!p.finite || p.exponent < -52) return 0; // below 1 in magnitude
+    uint32_t low = 0;
+    if (p.exponent < 0) {
+        low = static_cast<uint32_t>(p.significand >> -p.exponent);
+    } else if (p.exponent < 32) {
+        low = static_cast<uint32_t>(p.significand << p.exponent); // from 2^32 up the low word is zeros
+    }
+    return p.negative ? 0u - low : low;
+}
 
 int64_t truncate_saturating_i64(double value) {
     const DoubleParts p = parts_of(value);

@@ -1,11 +1,11 @@
 // Number conversions and display formatting that give the same result for
 // every double on every machine: no dependence on the C library, the FPU's
 // rounding mode, precision control, flush-to-zero or denormals-are-zero, and
-// no undefined float-to-integer conversion. Everything works on the double's
-// bits with integer arithmetic.
+// no undefined float-to-integer conversion. Formatting works on the double's
+// bits with integer arithmetic alone; truncation uses the conversion
+// instruction only where it is exact in every mode.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,20 +14,13 @@ namespace numeric {
 // Truncates toward zero and keeps the low 32 bits of the exact integer
 // (so -1.0 gives 0xFFFFFFFF and 2^32 + 5.7 gives 5). NaN and the infinities,
 // which have no integer, give 0.
+uint32_t truncate_low32_beyond_int32(double value);
 inline uint32_t truncate_low32(double value) {
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
-    const auto biased = static_cast<uint32_t>(bits >> 52) & 0x7FF;
-    // Below 1 in magnitude (zero and subnormals included), or NaN and infinity.
-    if (biased < 1023 || biased == 0x7FF) return 0;
-    const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    uint32_t low;
-    if (biased < 1075) {
-        low = static_cast<uint32_t>(significand >> (1075 - biased));
-    } else {
-        // Shifted left by 32 or more, the low word is all zeros.
-        low = biased - 1075 < 32 ? static_cast<uint32_t>(significand << (biased - 1075)) : 0;
-    }
-    return (bits >> 63) != 0 ? 0u - low : low;
+    // Within the int32 range the conversion instruction truncates whatever the
+    // rounding mode (and a subnormal read as zero truncates to 0 all the
+    // same); the comparisons are exact in every mode.
+    if (value > -2147483648.0 && value < 2147483648.0) return static_cast<uint32_t>(static_cast<int32_t>(value));
+    return truncate_low32_beyond_int32(value);
 }
 
 // Truncates toward zero, saturating at the int64 range; NaN gives 0.

@@ -51,7 +51,7 @@ void read_trigger_values() {
     }
 }
 
-void start_and_follow(int k, const sound_trigger& trigger) {
+[[gnu::always_inline]] inline void start_and_follow(int k, const sound_trigger& trigger) {
     start_slot(k, trigger.repeat);
     panel::trigger_key_event(trigger.event_id, 0);
 }
