@@ -1,46 +1,139 @@
+# Gauge modules, the same inside this tree and in a gauge project that uses
+# the installed kit (find_package(GaugeKit)):
+#
 # add_gauge_module(<Name> SOURCES <files...> [RESOURCES <file.rc>] [LIBRARIES <libs...>])
 #
-# Builds <Name>.gau: a 32-bit Windows DLL exporting only the data records
-# `Linkage` and `ImportTable`, size-optimised, with the framework linked in.
-# With GAUGE_CHECKED_BUILD on, also builds checked/<Name>.gau with undefined-
-# behaviour checks that trap.
+#   Builds <Name>.gau in GAUGE_DIST_DIR (default: <build>/dist): a 32-bit
+#   Windows DLL exporting only the data records `Linkage` and `ImportTable`,
+#   size-optimised, with the framework compiled in and every flag a module
+#   needs set here (gaugekit_module_options). With GAUGE_CHECKED_BUILD on,
+#   also builds checked/<Name>.gau, whose undefined behaviour traps (target
+#   <Name>_checked). Every build prints each module's size without its
+#   resources.
+#
+# add_gauge_module_target(<target> OUTPUT_DIRECTORY <dir> [OUTPUT_NAME <name>] [CHECKED]
+#                         SOURCES <files...> [RESOURCES <file.rc>] [LIBRARIES <libs...>])
+#
+#   One module file with the same flags, and nothing more: no checked twin,
+#   no size report. For test modules and deliberately broken fixtures.
+#   CHECKED adds the trapping undefined-behaviour checks.
+#
+# add_gauge_rules(<Name> <file>)
+#
+#   The gauge's rules file (what its code may do, which gaugebench stress
+#   judges it by) beside <Name>.gau and its checked twin, as <Name>.rules.
+#
+# check_gauge_folders()
+#
+#   Called in a folder of gauge folders after its add_subdirectory() lines:
+#   fails the configuration for any sub-folder that was not added, or that
+#   was added but builds no gauge module, so that no gauge goes unbuilt in
+#   silence.
+include_guard(GLOBAL)
+
 option(GAUGE_CHECKED_BUILD "also build the modules with trapping undefined-behaviour checks" ON)
+if(NOT DEFINED GAUGE_DIST_DIR)
+    set(GAUGE_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+endif()
+# The kit's tools: tools/ in this tree, share/gaugekit/tools when installed.
+get_filename_component(GAUGE_KIT_TOOLS_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools ABSOLUTE)
+set(GAUGE_KIT_TOOLS_DIR ${GAUGE_KIT_TOOLS_DIR} CACHE INTERNAL "the kit's tools folder")
 
-# Doubles are computed in SSE2 registers: plain double precision, as the
-# gauges' comparisons are written for, rather than x87's extended precision
-# (which turns e.g. Mach 0.9940000000000001 into ".00" instead of ".99").
-set(GAUGE_MODULE_COMPILE_OPTIONS -msse2 -mfpmath=sse -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -ffunction-sections -fdata-sections)
-set(GAUGE_CHECKED_COMPILE_OPTIONS -fsanitize=undefined,float-cast-overflow
-    -fsanitize-undefined-trap-on-error)
+# Every flag a module needs, as one target that add_gauge_module links.
+# Doubles are computed in SSE2 registers: plain double precision, as gauges'
+# comparisons are written for, rather than x87's extended precision (which
+# turns e.g. Mach 0.9940000000000001 into ".00" instead of ".99").
+# The library entry is the module's own DllMain, without the C runtime's DLL
+# start-up around it: a module has no static initialisers, no atexit and no
+# thread-local storage, and the start-up code's TLS callbacks made Wine
+# processes crash at exit after unloading a module.
+# The runtime is linked statically, so a module imports nothing but Windows
+# system DLLs and the libraries it names (Audrel.dll for a sound gauge):
+# the host has no MinGW runtime DLL to give it.
+if(NOT TARGET gaugekit_module_options)
+    add_library(gaugekit_module_options INTERFACE)
+    target_compile_options(gaugekit_module_options INTERFACE
+        $<$<COMPILE_LANGUAGE:CXX,C>:-msse2 -mfpmath=sse -Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables>
+        $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
+        # Records name only the fields a gauge sets; every other field is
+        # zero by the interface's convention, so omitted designators are intended.
+        $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wno-missing-field-initializers>)
+    target_link_options(gaugekit_module_options INTERFACE
+        -static -static-libgcc -static-libstdc++
+        -Wl,--gc-sections -s -nostartfiles -Wl,--entry,_DllMain@12)
 
-function(_gauge_module_target target output_dir)
-    cmake_parse_arguments(G "" "" "SOURCES;RESOURCES;LIBRARIES;OPTIONS" ${ARGN})
+    add_library(gaugekit_module_checked_options INTERFACE)
+    target_compile_options(gaugekit_module_checked_options INTERFACE
+        $<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize=undefined,float-cast-overflow -fsanitize-undefined-trap-on-error>)
+    target_link_options(gaugekit_module_checked_options INTERFACE
+        -fsanitize=undefined,float-cast-overflow -fsanitize-undefined-trap-on-error)
+endif()
+
+function(add_gauge_module_target target)
+    cmake_parse_arguments(G "CHECKED" "OUTPUT_DIRECTORY;OUTPUT_NAME" "SOURCES;RESOURCES;LIBRARIES" ${ARGN})
+    if(NOT G_OUTPUT_DIRECTORY OR NOT G_SOURCES)
+        message(FATAL_ERROR "add_gauge_module_target(${target}) needs OUTPUT_DIRECTORY and SOURCES")
+    endif()
+    if(G_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "add_gauge_module_target(${target}): unknown arguments ${G_UNPARSED_ARGUMENTS}")
+    endif()
     add_library(${target} SHARED ${G_SOURCES} ${G_RESOURCES})
-    target_link_libraries(${target} PRIVATE gauge_framework_sources ${G_LIBRARIES})
-    target_compile_options(${target} PRIVATE
-        $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_MODULE_COMPILE_OPTIONS} ${G_OPTIONS}>)
-    # The library entry is the module's own DllMain, without the C runtime's
-    # DLL start-up around it: a module has no static initialisers, no atexit
-    # and no thread-local storage, and the start-up code's TLS callbacks made
-    # Wine processes crash at exit after unloading a module. A test checks
-    # that no module grows a section that start-up code would have run.
-    target_link_options(${target} PRIVATE -Wl,--gc-sections -s -nostartfiles -Wl,--entry,_DllMain@12 ${G_OPTIONS}
+    target_link_libraries(${target} PRIVATE GaugeKit::framework_sources gaugekit_module_options ${G_LIBRARIES})
+    # A link map beside the module, so that a crash offset names a function
+    # (tools/crash_address.py) although the module itself is stripped.
+    target_link_options(${target} PRIVATE
         "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map")
+    if(G_CHECKED)
+        target_link_libraries(${target} PRIVATE gaugekit_module_checked_options)
+    endif()
+    if(NOT G_OUTPUT_NAME)
+        set(G_OUTPUT_NAME ${target})
+    endif()
     set_target_properties(${target} PROPERTIES
-        PREFIX "" SUFFIX ".gau"
-        RUNTIME_OUTPUT_DIRECTORY ${output_dir}
-        LIBRARY_OUTPUT_DIRECTORY ${output_dir})
+        PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${G_OUTPUT_NAME}
+        RUNTIME_OUTPUT_DIRECTORY ${G_OUTPUT_DIRECTORY}
+        LIBRARY_OUTPUT_DIRECTORY ${G_OUTPUT_DIRECTORY})
 endfunction()
 
 function(add_gauge_module name)
-    _gauge_module_target(${name} ${GAUGE_DIST_DIR} ${ARGN})
-    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+    cmake_parse_arguments(G "" "" "SOURCES;RESOURCES;LIBRARIES" ${ARGN})
+    if(G_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "add_gauge_module(${name}): unknown arguments ${G_UNPARSED_ARGUMENTS}")
+    endif()
+    set(parts SOURCES ${G_SOURCES} RESOURCES ${G_RESOURCES} LIBRARIES ${G_LIBRARIES})
+    add_gauge_module_target(${name} OUTPUT_DIRECTORY ${GAUGE_DIST_DIR} ${parts})
     set_property(GLOBAL APPEND PROPERTY GAUGE_MODULES ${name})
+    set_property(DIRECTORY APPEND PROPERTY GAUGE_DIRECTORY_MODULES ${name})
     if(GAUGE_CHECKED_BUILD)
-        _gauge_module_target(${name}_checked ${GAUGE_DIST_DIR}/checked ${ARGN}
-            OPTIONS ${GAUGE_CHECKED_COMPILE_OPTIONS})
-        set_target_properties(${name}_checked PROPERTIES OUTPUT_NAME ${name})
+        add_gauge_module_target(${name}_checked OUTPUT_DIRECTORY ${GAUGE_DIST_DIR}/checked OUTPUT_NAME ${name}
+            CHECKED ${parts})
+    endif()
+endfunction()
+
+function(check_gauge_folders)
+    get_property(added DIRECTORY PROPERTY SUBDIRECTORIES)
+    file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    set(problems "")
+    foreach(entry ${entries})
+        if(NOT IS_DIRECTORY ${entry})
+            continue()
+        endif()
+        get_filename_component(folder ${entry} NAME)
+        if(NOT entry IN_LIST added)
+            string(APPEND problems "\n  ${folder}/ is not built: add the line `add_subdirectory(${folder})` to "
+                "${CMAKE_CURRENT_LIST_FILE}")
+            if(NOT EXISTS ${entry}/CMakeLists.txt)
+                string(APPEND problems ", and give ${folder}/ a CMakeLists.txt with add_gauge_module()")
+            endif()
+            continue()
+        endif()
+        get_property(modules DIRECTORY ${entry} PROPERTY GAUGE_DIRECTORY_MODULES)
+        if(NOT modules)
+            string(APPEND problems "\n  ${folder}/CMakeLists.txt builds no gauge: call add_gauge_module() in it")
+        endif()
+    endforeach()
+    if(problems)
+        message(FATAL_ERROR "every folder in ${CMAKE_CURRENT_SOURCE_DIR} is a gauge to build:${problems}")
     endif()
 endfunction()
 
@@ -59,11 +152,11 @@ function(add_gauge_rules name file)
 endfunction()
 
 # Every build ends by printing each deliverable's size without its resources
-# (tools/module_size.py reads the section table), once all modules are known.
+# (module_size.py reads the section table), once all modules are known.
 find_package(Python3 COMPONENTS Interpreter)
 function(_gauge_module_size_report)
     get_property(modules GLOBAL PROPERTY GAUGE_MODULES)
-    if(NOT modules OR NOT Python3_Interpreter_FOUND OR TARGET module_sizes)
+    if(NOT modules OR NOT Python3_EXECUTABLE OR TARGET module_sizes)
         return()
     endif()
     set(files "")
@@ -71,7 +164,7 @@ function(_gauge_module_size_report)
         list(APPEND files $<TARGET_FILE:${module}>)
     endforeach()
     add_custom_target(module_sizes ALL
-        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/module_size.py ${files}
+        COMMAND ${Python3_EXECUTABLE} ${GAUGE_KIT_TOOLS_DIR}/module_size.py ${files}
         VERBATIM)
     add_dependencies(module_sizes ${modules})
 endfunction()

@@ -1,20 +1,21 @@
 #!/bin/sh
-# Builds everything and runs the bench on the four gauges' demo scenarios:
-# pictures, event logs, sound calls and the mixed sound land in build/demo/.
+# Builds the four gauges, Audrel.dll and the bench (no tests, no checked
+# builds) and runs the bench on the gauges' demo scenarios: pictures, event
+# logs, sound calls and the mixed sound land in build/demo/. The bench runs
+# through its launcher, build/dist/gaugebench, which leaves Wine's server
+# running so that the next command starts at once.
 set -eu
 cd "$(dirname "$0")/.."
 tools/setup.sh
-. tools/wine_env.sh
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 cmake --preset release
-cmake --build --preset release
+cmake --build --preset deliverables
 
 failed=""
 for pair in dravon:Dravon brenlow:Brenlow quellan:Quellan vostrel:Vostrel; do
     scenario=${pair%%:*}
     module=${pair##*:}
     echo
-    if ! wine build/dist/gaugebench.exe run "build/dist/$module.gau" "bench/scenarios/$scenario.scn" \
+    if ! build/dist/gaugebench run "build/dist/$module.gau" "bench/scenarios/$scenario.scn" \
             --out "build/demo/$scenario"; then
         failed="$failed $scenario"
     fi
@@ -31,6 +32,7 @@ echo "    build/demo/<gauge>/result.json        every expectation, passed or not
 echo "    build/demo/vostrel/sound_calls.txt    the sound library's calls"
 echo "    build/demo/vostrel/mix.wav            the sound gauge's sounds, mixed"
 echo "the scenarios are bench/scenarios/*.scn; their language is described in bench/SCENARIOS.md"
+echo "the bench on any module: build/dist/gaugebench --help"
 if [ -n "$failed" ]; then
     echo "demo: expectations failed in:$failed" >&2
     exit 1

@@ -1,0 +1,50 @@
+# The kit as this tree builds and installs it:
+#
+#   build/dist/gaugebench           the bench's launcher (tools/gaugebench), beside gaugebench.exe;
+#                                   GAUGEBENCH_LAUNCHER, which add_gauge_scenario_test() runs
+#   target `deliverables`           the modules (not their checked twins), Audrel.dll, the bench
+#                                   and its launcher: what the demo shows, without any test
+#   cmake --install build --prefix DIR [--component kit]
+#                                   the kit for a gauge project outside this tree:
+#     DIR/bin/                      gaugebench.exe, its launcher `gaugebench`, Audrel.dll
+#     DIR/include/gaugekit/         framework/ (headers, and the sources compiled into each module),
+#                                   audrel/sound_library.h
+#     DIR/lib/                      libaudrel_import.a, cmake/GaugeKit/ (find_package(GaugeKit))
+#     DIR/share/gaugekit/           cmake/ (module functions, cross toolchain), tools/, doc/
+include_guard(GLOBAL)
+include(CMakePackageConfigHelpers)
+
+get_filename_component(_kit_source_dir ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
+# Copied when configuring (and again whenever it changes): as a build step
+# its path, gaugebench.exe's without the suffix, would be taken for the
+# executable target's.
+set(GAUGEBENCH_LAUNCHER ${GAUGE_DIST_DIR}/gaugebench)
+configure_file(${_kit_source_dir}/tools/gaugebench ${GAUGEBENCH_LAUNCHER} COPYONLY)
+
+add_custom_target(deliverables)
+function(_gauge_kit_deliverables)
+    get_property(modules GLOBAL PROPERTY GAUGE_MODULES)
+    add_dependencies(deliverables gaugebench Audrel ${modules})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _gauge_kit_deliverables)
+
+install(PROGRAMS ${_kit_source_dir}/tools/gaugebench DESTINATION bin COMPONENT kit)
+install(FILES
+        ${CMAKE_CURRENT_LIST_DIR}/GaugeModule.cmake
+        ${CMAKE_CURRENT_LIST_DIR}/GaugeBitmaps.cmake
+        ${CMAKE_CURRENT_LIST_DIR}/GaugeScenarioTest.cmake
+        ${CMAKE_CURRENT_LIST_DIR}/mingw-i686.cmake
+    DESTINATION share/gaugekit/cmake COMPONENT kit)
+install(PROGRAMS
+        ${_kit_source_dir}/tools/module_size.py
+        ${_kit_source_dir}/tools/png_to_bmp.py
+        ${_kit_source_dir}/tools/crash_address.py
+    DESTINATION share/gaugekit/tools COMPONENT kit)
+install(FILES ${_kit_source_dir}/docs/kit.md DESTINATION share/gaugekit/doc COMPONENT kit)
+
+install(EXPORT GaugeKitTargets NAMESPACE GaugeKit:: DESTINATION lib/cmake/GaugeKit COMPONENT kit)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/GaugeKitConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/GaugeKitConfig.cmake ${CMAKE_BINARY_DIR}/GaugeKitConfigVersion.cmake
+    DESTINATION lib/cmake/GaugeKit COMPONENT kit)

@@ -1,0 +1,38 @@
+# add_gauge_scenario_test(<test name> MODULE <module target> SCENARIO <file.scn>
+#                         [REFERENCES <folder>] [GAUGE <name>])
+#
+# Registers a CTest test that runs the scenario with gaugebench against the
+# built module; it passes when every expectation of the scenario passes. The
+# outputs (snapshots, filmstrip, events.jsonl, result.json) go to
+# <build folder>/<test name>/. REFERENCES defaults to the `references` folder
+# beside the scenario's folder, as for `gaugebench run`. Usable in any folder
+# once testing is enabled (include(CTest) or enable_testing() in the top
+# CMakeLists.txt, before the gauge folders are added).
+#
+# The test runs the bench through its launcher (GAUGEBENCH_LAUNCHER, the
+# `gaugebench` script beside gaugebench.exe), which runs it under Wine quietly.
+include_guard(GLOBAL)
+
+function(add_gauge_scenario_test name)
+    cmake_parse_arguments(S "" "MODULE;SCENARIO;REFERENCES;GAUGE" "" ${ARGN})
+    if(NOT S_MODULE OR NOT S_SCENARIO)
+        message(FATAL_ERROR "add_gauge_scenario_test(${name}) needs MODULE and SCENARIO")
+    endif()
+    get_directory_property(testing_enabled DIRECTORY ${CMAKE_SOURCE_DIR} DEFINITION CMAKE_TESTING_ENABLED)
+    if(NOT testing_enabled)
+        message(FATAL_ERROR "add_gauge_scenario_test(${name}): testing is not enabled, so CTest would never "
+            "see this test: put include(CTest) (or enable_testing()) in ${CMAKE_SOURCE_DIR}/CMakeLists.txt "
+            "before the folders that add scenario tests")
+    endif()
+    get_filename_component(scenario ${S_SCENARIO} ABSOLUTE)
+    set(options --out ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    if(S_REFERENCES)
+        get_filename_component(references ${S_REFERENCES} ABSOLUTE)
+        list(APPEND options --references ${references})
+    endif()
+    if(S_GAUGE)
+        list(APPEND options --gauge ${S_GAUGE})
+    endif()
+    add_test(NAME ${name}
+        COMMAND ${GAUGEBENCH_LAUNCHER} run $<TARGET_FILE:${S_MODULE}> ${scenario} ${options})
+endfunction()
