@@ -6,7 +6,7 @@
 #                                   and its launcher: what the demo shows, without any test
 #   cmake --install build --prefix DIR [--component kit]
 #                                   the kit for a gauge project outside this tree:
-#     DIR/bin/                      gaugebench.exe, its launcher `gaugebench`, Audrel.dll
+#     DIR/bin/                      gaugebench.exe, its launcher `gaugebench`, Audrel.dll, page/ (serve)
 #     DIR/include/gaugekit/         framework/ (headers, and the sources compiled into each module),
 #                                   audrel/sound_library.h
 #     DIR/lib/                      libaudrel_import.a, cmake/GaugeKit/ (find_package(GaugeKit))
