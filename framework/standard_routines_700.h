@@ -31,3 +31,27 @@ void GAUGE_CALL generate(uint32_t phase);
 void GAUGE_CALL draw();
 void GAUGE_CALL kill();
 } // namespace standard_routines_700
+
+// A version-700 header naming the standard routines above, the gauge's
+// mouse-area table and its gauge callback. Every other word is zero.
+constexpr GAUGEHDR_700 gauge_header_700(const char* gauge_name, uint32_t size_x_mm, ELEMENT_HEADER** element_list,
+                                        MOUSERECT* mouse_rect, PGAUGE_CALLBACK gauge_callback) {
+    return {
+        .common = {.gauge_header_version = GAUGE_HEADER_VERSION_700,
+                   .gauge_name = gauge_name,
+                   .elements_list = element_list,
+                   .query_routine = standard_routines_700::query,
+                   .install_routine = standard_routines_700::install,
+                   .initialize_routine = standard_routines_700::initialize,
+                   .update_routine = standard_routines_700::update,
+                   .generate_routine = standard_routines_700::generate,
+                   .draw_routine = standard_routines_700::draw,
+                   .kill_routine = standard_routines_700::kill,
+                   .reserved = nullptr,
+                   .size_x_mm = size_x_mm,
+                   .zero_words = {},
+                   .mouse_rect = mouse_rect,
+                   .gauge_callback = gauge_callback},
+        .zero_tail = {},
+    };
+}

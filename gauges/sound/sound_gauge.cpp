@@ -61,24 +61,8 @@ MOUSERECT sound_mouse_rects[] = {
     mouse_end_of_list(),
 };
 
-GAUGEHDR_700 sound_gauge_header = {
-    .common = {.gauge_header_version = GAUGE_HEADER_VERSION_700,
-               .gauge_name = "Ombrev",
-               .elements_list = sound_element_list,
-               .query_routine = standard_routines_700::query,
-               .install_routine = standard_routines_700::install,
-               .initialize_routine = standard_routines_700::initialize,
-               .update_routine = standard_routines_700::update,
-               .generate_routine = standard_routines_700::generate,
-               .draw_routine = standard_routines_700::draw,
-               .kill_routine = standard_routines_700::kill,
-               .reserved = nullptr,
-               .size_x_mm = 20,
-               .zero_words = {},
-               .mouse_rect = sound_mouse_rects,
-               .gauge_callback = sound_gauge_callback},
-    .zero_tail = {},
-};
+GAUGEHDR_700 sound_gauge_header =
+    gauge_header_700("Ombrev", 20, sound_element_list, sound_mouse_rects, sound_gauge_callback);
 
 // The deinit entry is the same empty function as the init entry.
 GAUGESLINKAGE Linkage = module_linkage(sound_gauge_header.common, module_init);
