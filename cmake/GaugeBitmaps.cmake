@@ -11,9 +11,9 @@
 # twin (<module>_checked) gets the same. Needs Pillow (Debian: python3-pil).
 include_guard(GLOBAL)
 
-# A Python 3 that has Pillow: the one CMake found, else Debian's, where
-# python3-pil installs it.
-function(_gauge_bitmaps_python out)
+# find_gauge_kit_pillow_python(<variable>): a Python 3 that has Pillow, the
+# one CMake found, else Debian's, where python3-pil installs it.
+function(find_gauge_kit_pillow_python out)
     if(GAUGE_KIT_PILLOW_PYTHON)
         set(${out} ${GAUGE_KIT_PILLOW_PYTHON} PARENT_SCOPE)
         return()
@@ -40,7 +40,7 @@ function(add_gauge_bitmaps module)
     if(NOT TARGET ${module})
         message(FATAL_ERROR "add_gauge_bitmaps(${module}): no module ${module}; call it after add_gauge_module(${module} ...)")
     endif()
-    _gauge_bitmaps_python(python)
+    find_gauge_kit_pillow_python(python)
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/${module}_bitmaps)
     set(bitmaps "")
     foreach(kind PALETTE:8 TRUE_COLOUR:24)
