@@ -210,8 +210,9 @@ std::vector<DrawStep> draw_steps(Host::State& state, InstalledTree& tree) {
     return steps;
 }
 
-// Everything the steps draw with, as bytes. The pictures are the host's own
-// and never change while installed, so their addresses stand for them.
+// Everything the steps draw with, as bytes: a field that changes what is
+// drawn belongs here. The pictures are the host's own and never change while
+// installed, so their addresses stand for them.
 std::string plot_inputs(const Host::State& state, const InstalledTree& tree, const std::vector<DrawStep>& steps) {
     std::string bytes;
     auto add = [&bytes](const auto& value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };

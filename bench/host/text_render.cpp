@@ -106,11 +106,6 @@ TextSurfacePtr make_text_surface(int width, int height, const TextStyle& style) 
 
 namespace {
 
-bool same_style(const TextStyle& a, const TextStyle& b) {
-    return a.face == b.face && a.weight == b.weight && a.char_set == b.char_set && a.text_colour == b.text_colour &&
-           a.background_colour == b.background_colour && a.format == b.format && a.char_count == b.char_count;
-}
-
 void draw_with_gdi(TextSurface& s, const std::string& text, const TextStyle& style) {
     RECT box{0, 0, s.width, s.height};
     HBRUSH brush = CreateSolidBrush(style.background_colour);
@@ -129,7 +124,7 @@ void draw_with_gdi(TextSurface& s, const std::string& text, const TextStyle& sty
 
 const uint32_t* render_text(TextSurface& s, const std::string& text, const TextStyle& style) {
     auto found = std::find_if(s.rendered.begin(), s.rendered.end(), [&](const RenderedText& r) {
-        return r.text == text && same_style(r.style, style);
+        return r.text == text && r.style == style;
     });
     if (found == s.rendered.end()) {
         draw_with_gdi(s, text, style);

@@ -16,6 +16,10 @@ struct TextStyle {
     uint32_t background_colour = 0; // Windows colour 0x00BBGGRR
     uint32_t format = 0;            // DrawText flags
     uint32_t char_count = 0;        // characters the box must hold side by side
+
+    // Every field: two equal styles draw a text alike (the surface's cache of
+    // drawn texts compares them whole).
+    bool operator==(const TextStyle&) const = default;
 };
 
 // A memory DC with a 32-bit DIB section of the box's size and the font
