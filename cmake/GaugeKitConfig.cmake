@@ -15,11 +15,19 @@ set(GAUGEKIT_TOOLCHAIN_FILE ${_gaugekit_prefix}/share/gaugekit/cmake/mingw-i686.
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows" OR NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(${CMAKE_FIND_PACKAGE_NAME}_FOUND FALSE)
-    set(${CMAKE_FIND_PACKAGE_NAME}_NOT_FOUND_MESSAGE
+    string(CONCAT ${CMAKE_FIND_PACKAGE_NAME}_NOT_FOUND_MESSAGE
         "gauge modules are 32-bit Windows DLLs: configure this project with "
         "--toolchain ${GAUGEKIT_TOOLCHAIN_FILE} (in a fresh build folder)")
     return()
 endif()
+
+# A module's bitmaps are Windows resources: the project need not name RC in
+# its project() line.
+get_property(_gaugekit_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+if(NOT "RC" IN_LIST _gaugekit_languages)
+    enable_language(RC)
+endif()
+unset(_gaugekit_languages)
 
 include(${CMAKE_CURRENT_LIST_DIR}/GaugeKitTargets.cmake)
 set(GAUGEBENCH_LAUNCHER ${_gaugekit_prefix}/bin/gaugebench)
