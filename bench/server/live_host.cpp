@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -45,6 +46,23 @@ std::string cursor_name(int32_t cursor) {
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
 bool same_pixels(const std::vector<uint32_t>& a, const bench::Frame& b) { return a == b.pixels; }
+
+// Copies `source` into `folder` with the libraries beside it (Audrel.dll for
+// the sound gauge), which Windows looks for beside the module; returns the copy.
+fs::path copy_module(const fs::path& source, const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::path copy = folder / source.filename();
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    fs::path beside = source.parent_path().empty() ? fs::path(".") : source.parent_path();
+    for (const fs::directory_entry& entry : fs::directory_iterator(beside)) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (entry.is_regular_file() && extension == ".dll") {
+            fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+        }
+    }
+    return copy;
+}
 
 } // namespace
 
@@ -148,8 +166,7 @@ bench::GaugeSession& LiveHost::only_gauge() { return panel_->session(0); }
 
 // A module alone: a panel of its one gauge.
 bench::panels::LoadedPanel LiveHost::load_module_copy(const std::string& folder) {
-    fs::path copy = fs::path(folder) / fs::path(options_.module).filename();
-    fs::copy_file(options_.module, copy, fs::copy_options::overwrite_existing);
+    fs::path copy = copy_module(options_.module, folder);
     bench::tool::LoadedGauge gauge = bench::tool::load_gauge(copy.string(), options_.gauge);
     bench::panels::LoadedPanel loaded;
     loaded.path = options_.module;
@@ -168,7 +185,7 @@ bench::panels::LoadedPanel LiveHost::load_panel_copy(const std::string& folder) 
     text << file.rdbuf();
     bench::panels::PanelParse parsed = bench::panels::parse_panel(text.str());
     std::string faults;
-    for (const auto& bad : parsed.errors) faults += bench::panels::at_line(options_.module, bad.line, bad.message) + " ";
+    for (const auto& bad : parsed.errors) faults += bench::tool::located(options_.module, bad.line, bad.message) + " ";
     if (!faults.empty()) throw bench::Error(faults);
     fs::path panel_folder = fs::path(options_.module).parent_path();
     std::map<std::string, std::string> copies; // module as written -> its copy
@@ -176,12 +193,10 @@ bench::panels::LoadedPanel LiveHost::load_panel_copy(const std::string& folder) 
         std::string& copy = copies[line.module];
         if (copy.empty()) {
             fs::path source = fs::path(line.module).is_absolute() ? fs::path(line.module) : panel_folder / line.module;
-            fs::path place = fs::path(folder) / std::to_string(copies.size());
-            fs::create_directories(place);
-            copy = (place / source.filename()).string();
-            std::error_code failed;
-            if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, failed)) {
-                throw bench::Error(bench::panels::at_line(options_.module, line.line,
+            try {
+                copy = copy_module(source, fs::path(folder) / std::to_string(copies.size())).string();
+            } catch (const fs::filesystem_error&) {
+                throw bench::Error(bench::tool::located(options_.module, line.line,
                                                           "cannot read the module " + source.generic_string() + "."));
             }
         }

@@ -3,12 +3,16 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 
+#include "bench/cli/scenario.h"
 #include "bench/server/live_host.h"
 #include "bench/server/server.h"
 #include "bench/tool/error.h"
 #include "bench/tool/exit_codes.h"
+#include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
 namespace live {
@@ -50,6 +54,23 @@ int run_host_process(const CommandLine& line) {
     return run_live_host(options, reinterpret_cast<void*>(static_cast<uintptr_t>(*channel)));
 }
 
+// The rules file: `rule` lines of the scenario language, every other line refused.
+std::string read_rules(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw bench::Error("cannot read the rules file " + path + "; check its name.");
+    std::ostringstream text;
+    text << file.rdbuf();
+    gaugebench::ParseResult parsed = gaugebench::parse_scenario(text.str());
+    for (const gaugebench::ParseError& bad : parsed.errors) throw bench::Error(bench::tool::located(path, bad.line, bad.message));
+    for (const gaugebench::ScenarioLine& line : parsed.scenario.lines) {
+        if (!std::holds_alternative<gaugebench::AddRule>(line.command)) {
+            throw bench::Error(bench::tool::located(path, line.line, "a rules file holds only `rule` lines, not `" +
+                                                                        line.text + "`"));
+        }
+    }
+    return text.str();
+}
+
 int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
     ServeOptions options;
     options.module = line.positional[0];
@@ -59,6 +80,7 @@ int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
     options.listen = line.value("--listen", "127.0.0.1");
     options.port = static_cast<uint16_t>(whole_number_option(line, "--port", default_port, 0, 65535));
     options.page_folder = page_folder();
+    if (line.has("--rules")) options.rules = read_rules(line.value("--rules"));
     return serve(options, out, err);
 }
 
@@ -66,7 +88,7 @@ int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 const CommandForm serve_form = {
     .name = "serve",
-    .synopses = {"PANEL.panel|MODULE.gau [--gauge NAME] [--port N] [--listen ADDRESS] [--scenarios DIR]"},
+    .synopses = {"PANEL.panel|MODULE.gau [--gauge NAME] [--rules FILE] [--port N] [--listen ADDRESS] [--scenarios DIR]"},
     .summary = "The live bench: the panel or gauge running in a web page, drawn live, clicked and dragged, its "
                "variables, rules, failures and events open, reloaded when a module file changes, and a session "
                "recorded as a scenario (docs/live-bench.md).",
@@ -74,6 +96,7 @@ const CommandForm serve_form = {
                 {"--port", "N", "the port, 0 for any free one (default 8618); the URL is printed"},
                 {"--listen", "ADDRESS", "the address to listen on (default 127.0.0.1; any other is reachable from "
                                         "elsewhere and is warned about)"},
+                {"--rules", "FILE", "event rules in force from the start: `rule` lines of the scenario language"},
                 {"--scenarios", "DIR", "where recorded sessions are saved (default scenarios/; references go to "
                                        "references/ beside it)"}},
     .min_arguments = 1,

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -21,10 +22,13 @@
 #include <sstream>
 
 #include "bench/check/check.h"
+#include "bench/panels/panel_file.h"
+#include "bench/panels/panel_loading.h"
 #include "bench/server/file_time.h"
 #include "bench/server/host_process.h"
 #include "bench/server/protocol.h"
 #include "bench/tool/error.h"
+#include "bench/tool/text.h"
 
 namespace live {
 
@@ -84,7 +88,8 @@ private:
 class Bench {
 public:
     Bench(net::io_context& io, ServeOptions options, std::string address_text, std::ostream& err)
-        : io_(io), options_(std::move(options)), address_(std::move(address_text)), err_(err), watch_(io) {}
+        : io_(io), options_(std::move(options)), address_(std::move(address_text)), err_(err), rules_(options_.rules),
+          watch_(io) {}
 
     void start();
     bool allowed_host(const std::string& host) const { return hosts_.count(host) > 0; }
@@ -139,8 +144,12 @@ private:
     std::string rules_;
 
     net::steady_timer watch_;
-    std::optional<FileStamp> stamp_;
-    std::optional<FileStamp> changed_to_; // seen once; acted on when it holds for another look
+    // The files watched, with their stamps: the module, or the panel file
+    // and every module it names.
+    std::map<std::string, std::optional<FileStamp>> stamps_;
+    std::map<std::string, std::optional<FileStamp>> seen_; // a change seen once; acted on when it holds
+    std::vector<std::string> watched_files() const;
+    std::string refusal(std::string& findings) const;
 };
 
 std::string executable_path() {
@@ -159,7 +168,7 @@ void Bench::start() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     work_folder_ = (fs::path(temp) / ("gaugebench-serve-" + std::to_string(GetCurrentProcessId()))).string();
-    stamp_ = file_stamp(options_.module);
+    for (const std::string& file : watched_files()) stamps_[file] = file_stamp(file);
     start_host(false);
     watch();
 }
@@ -184,8 +193,8 @@ void Bench::start_host(bool restore) {
         return;
     }
     host_alive_ = true;
-    if (!restore) return;
     if (!rules_.empty()) host_->send(dump({{"page", 0}, {"command", {{"cmd", "rules"}, {"text", rules_}}}}));
+    if (!restore) return;
     for (const auto& [var, value] : vars_) {
         host_->send(dump({{"page", 0}, {"command", {{"cmd", "set"}, {"var", var}, {"value", value}}}}));
     }
@@ -296,37 +305,82 @@ void Bench::page_message(PageSocket& page, const std::string& text) {
     host_->send(dump({{"page", page.id()}, {"command", command->json}}));
 }
 
-// Polls the module file; a change is acted on once the file has held still
-// for one more look (a linker writes in several steps).
+std::vector<std::string> Bench::watched_files() const {
+    std::vector<std::string> files = {options_.module};
+    if (!bench::panels::is_panel_file(options_.module)) return files;
+    std::ifstream file(options_.module, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    fs::path folder = fs::path(options_.module).parent_path();
+    for (const bench::panels::GaugeLine& line : bench::panels::parse_panel(text.str()).panel.gauges) {
+        fs::path module = fs::path(line.module).is_absolute() ? fs::path(line.module) : folder / line.module;
+        if (std::find(files.begin(), files.end(), module.string()) == files.end()) files.push_back(module.string());
+    }
+    return files;
+}
+
+// Polls the watched files; a change is acted on once the file has held
+// still for one more look (a linker writes in several steps).
 void Bench::watch() {
     watch_.expires_after(watch_period);
     watch_.async_wait([this](const beast::error_code& failed) {
         if (failed) return;
-        std::optional<FileStamp> now = file_stamp(options_.module);
-        if (now && now != stamp_) {
-            if (changed_to_ && *changed_to_ == *now) {
-                stamp_ = now;
-                changed_to_.reset();
-                module_changed();
+        bool changed = false;
+        for (const std::string& file : watched_files()) {
+            std::optional<FileStamp> now = file_stamp(file);
+            auto known = stamps_.find(file);
+            if (known != stamps_.end() && known->second == now) {
+                seen_.erase(file);
+                continue;
+            }
+            auto seen = seen_.find(file);
+            if (now && seen != seen_.end() && seen->second == now) {
+                stamps_[file] = now;
+                seen_.erase(file);
+                changed = true;
             } else {
-                changed_to_ = now;
+                seen_[file] = now;
             }
         }
+        if (changed) module_changed();
         watch();
     });
 }
 
+// Why the files as they are now cannot be loaded, empty when they can:
+// `check`'s findings for every module, the bad lines of a panel file.
+std::string Bench::refusal(std::string& findings) const {
+    std::string refused;
+    if (bench::panels::is_panel_file(options_.module)) {
+        std::ifstream file(options_.module, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        for (const auto& bad : bench::panels::parse_panel(text.str()).errors) {
+            findings += bench::tool::located(options_.module, bad.line, bad.message) + "\n";
+            refused = options_.module;
+        }
+        if (!refused.empty()) return refused + " has bad lines";
+    }
+    for (const std::string& module : watched_files()) {
+        if (module == options_.module && bench::panels::is_panel_file(module)) continue;
+        std::string error;
+        std::optional<bench::check::Report> report = bench::check::check_module(module, "", error);
+        if (report && report->errors() == 0) continue;
+        findings += report ? bench::check::format_text(*report) : error + "\n";
+        refused += (refused.empty() ? "" : ", ") + module + " (" + file_time_text(module) + ")";
+    }
+    return refused.empty() ? refused : refused + " is not a good gauge module";
+}
+
 void Bench::module_changed() {
-    std::string error;
-    std::optional<bench::check::Report> report = bench::check::check_module(options_.module, "", error);
-    std::string time = file_time_text(options_.module);
-    if (!report || report->errors() > 0) {
-        Json refused = {{"type", "refused"},
-                        {"file_time", time},
-                        {"message", options_.module + " (" + time + ") is not a good gauge module" +
-                                        (host_alive_ ? "; the module loaded before keeps running" : "")},
-                        {"findings", report ? bench::check::format_text(*report) : error}};
-        latest_["refused"] = dump(refused);
+    std::string findings;
+    std::string refused = refusal(findings);
+    if (!refused.empty()) {
+        Json message = {{"type", "refused"},
+                        {"file_time", file_time_text(options_.module)},
+                        {"message", refused + (host_alive_ ? "; what was loaded before keeps running" : "")},
+                        {"findings", findings}};
+        latest_["refused"] = dump(message);
         broadcast(latest_["refused"]);
         return;
     }

@@ -22,6 +22,7 @@ struct ServeOptions {
     std::string module;      // a panel file or a module file
     std::string gauge;
     std::string scenarios;   // where recorded sessions are saved
+    std::string rules;       // event rules in force from the start (`rule` lines)
     std::string listen = "127.0.0.1";
     uint16_t port = 0;       // 0: any free port
     std::string page_folder; // the page's files

@@ -112,6 +112,7 @@ function hello(message) {
   $("gauge-name").textContent = `${message.gauge} — ${message.module}`;
   $("file-time").textContent = `file ${message.file_time}`;
   state.failureKeys = message.failure_keys || [];
+  state.recordable = !!message.recordable;
   showFailures();
   if (message.reloaded) notice(`reloaded ${message.module} (${message.file_time})`, false);
   else $("notice").hidden = true;
@@ -128,7 +129,10 @@ function status(message) {
   else if (message.paused) setBadge($("run-state"), "paused", "paused");
   else setBadge($("run-state"), "running", "ok");
   $("pause").textContent = message.paused ? "Resume" : "Pause";
+  $("night").checked = !!message.night;
   $("step").disabled = !message.paused;
+  $("record").disabled = !state.recordable;
+  $("record").title = state.recordable ? "" : "a scenario drives one gauge: serve a module alone to record";
   $("record").textContent = message.recording ? "■ Stop recording" : "● Record";
   $("record").classList.toggle("on", message.recording);
   $("mark").disabled = !message.recording;
@@ -360,6 +364,7 @@ function saved(message) {
 
 function setupControls() {
   $("pause").addEventListener("click", () => send({ cmd: state.paused ? "resume" : "pause" }));
+  $("night").addEventListener("change", () => send({ cmd: "lighting", night: $("night").checked }));
   $("step").addEventListener("click", () => send({ cmd: "step" }));
   $("zoom").addEventListener("change", () => { state.zoom = Number($("zoom").value); applyZoom(); });
   state.zoom = Number($("zoom").value);

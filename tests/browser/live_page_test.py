@@ -1,0 +1,321 @@
+"""The live bench's page in a real browser (headless Chromium, Selenium)
+against `gaugebench serve` on the real modules: the demo panel clicked,
+dragged, its variables and failures changed; a module rebuilt, replaced by
+a bad file, crashing; a session recorded and replayed by `gaugebench run`."""
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+from bench_paths import DIST, GAUGEBENCH, TEST_MODULES, module, work_folder
+from browser import chromium
+from live_client import LiveBench
+
+ZOOM = 2
+# Where the demo panel places its gauges (bench/server/demo.panel).
+QUELLAN = (10, 10)
+BRENLOW = (305, 16)
+DRAVON = (392, 20)
+# Quellan's five displays, in its own pixels: the red digits live here.
+QUELLAN_DISPLAYS = (45, 25, 245, 150)
+PICTURES = os.environ.get("LIVE_PAGE_PICTURES")  # where the screenshots for the README go, if set
+
+
+class PageTest(unittest.TestCase):
+    """A browser on a page of one running bench."""
+
+    bench_args = ()
+
+    def open_page(self, bench):
+        self.driver = chromium()
+        self.addCleanup(self.driver.quit)
+        self.driver.get(bench.url)
+        self.wait_for(lambda: self.js("return liveBench.framesShown") > 0, "the first frame")
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait_for(self, condition, what, timeout=15):
+        try:
+            return WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(lambda _: condition())
+        except Exception:
+            self.fail(f"waited {timeout} s for {what}; the page says: "
+                      f"{self.js('return document.body.innerText')[:1500]}")
+
+    def pixels(self, left, top, width, height):
+        """The canvas's pixels in panel coordinates, as [r, g, b] rows."""
+        return self.js("""
+            const [x, y, w, h] = arguments;
+            const data = document.getElementById('panel').getContext('2d').getImageData(x, y, w, h).data;
+            const rows = [];
+            for (let j = 0; j < h; ++j) {
+              const row = [];
+              for (let i = 0; i < w; ++i) { const k = 4 * (j * w + i); row.push([data[k], data[k+1], data[k+2]]); }
+              rows.push(row);
+            }
+            return rows;""", left, top, width, height)
+
+    def pixel(self, x, y):
+        return tuple(self.pixels(x, y, 1, 1)[0][0])
+
+    def frame(self):
+        return self.js("return liveBench.frame")
+
+    def wait_for_new_frame(self, after, what):
+        self.wait_for(lambda: self.frame() > after, what)
+
+    def canvas_offset(self, x, y):
+        """Selenium's offset from the canvas's centre for panel pixel (x, y)."""
+        canvas = self.driver.find_element(By.ID, "panel")
+        size = canvas.size
+        return (x * ZOOM + ZOOM // 2 - size["width"] // 2, y * ZOOM + ZOOM // 2 - size["height"] // 2)
+
+    def click_at(self, x, y):
+        canvas = self.driver.find_element(By.ID, "panel")
+        ActionChains(self.driver).move_to_element_with_offset(canvas, *self.canvas_offset(x, y)).click().perform()
+
+    def drag(self, x1, y1, x2, y2, steps=8):
+        canvas = self.driver.find_element(By.ID, "panel")
+        chain = ActionChains(self.driver).move_to_element_with_offset(canvas, *self.canvas_offset(x1, y1)).click_and_hold()
+        for i in range(1, steps + 1):
+            chain.move_to_element_with_offset(canvas, *self.canvas_offset(x1 + (x2 - x1) * i // steps,
+                                                                          y1 + (y2 - y1) * i // steps))
+        chain.release().perform()
+
+    def var_value(self, var):
+        return self.js("const r = document.querySelector(`#vars tr[data-var='${arguments[0]}']`);"
+                       "return r ? r.dataset.value : null;", var)
+
+    def set_var(self, var, value):
+        self.wait_for(lambda: self.var_value(var) is not None, f"variable {var} in the list")
+        field = self.driver.find_element(By.CSS_SELECTOR, f"#vars tr[data-var='{var}'] .var-value")
+        field.click()
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(str(value), Keys.ENTER)
+
+    def logged(self, event):
+        return self.js("return document.querySelectorAll(`#events tr[data-event='${arguments[0]}']`).length", event)
+
+    def notice(self):
+        return self.js("const n = document.getElementById('notice'); return n.hidden ? '' : n.innerText;")
+
+    def screenshot(self, name):
+        if PICTURES:
+            self.driver.save_screenshot(os.path.join(PICTURES, name))
+
+
+def red_pixels(rows):
+    return sum(1 for row in rows for r, g, b in row if r > 150 and g < 90 and b < 90)
+
+
+class DemoPanel(PageTest):
+    """The demo panel with its rules, as the README serves it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = LiveBench(GAUGEBENCH, str(DIST / "demo.panel"),
+                              extra=("--rules", str(DIST / "demo_rules.scn"))).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bench.__exit__(None, None, None)
+
+    def setUp(self):
+        self.open_page(self.bench)
+
+    def test_clicking_the_autothrottle_switch_logs_its_event_and_moves_the_lever(self):
+        lever_up = (DRAVON[0] + 14, DRAVON[1] + 6)
+        armed = self.var_value(123) == "1"
+        before_events, before_frame = self.logged("0x10144"), self.frame()
+        self.click_at(DRAVON[0] + 13, DRAVON[1] + 12)
+        self.wait_for(lambda: self.logged("0x10144") > before_events, "the event in the log")
+        self.wait_for(lambda: (self.pixel(*lever_up) == (0xB1, 0xB1, 0xB1)) != armed, "the lever to move")
+        row = self.js("return document.querySelector(\"#events tr[data-event='0x10144']\").innerText")
+        self.assertIn("Dravon", row)
+        self.assertIn("mouse area", row)
+        self.assertGreater(self.frame(), before_frame)
+        self.screenshot("live-bench.png")
+
+    def test_dragging_the_spoiler_handle_makes_it_follow(self):
+        column = lambda: self.pixels(BRENLOW[0] + 10, BRENLOW[1], 60, 227)
+        self.click_at(BRENLOW[0] + 40, BRENLOW[1])  # the top row: position 0
+        self.wait_for(lambda: self.var_value(325) == "0", "the handle at the top")
+        time.sleep(0.3)
+        top = column()
+        self.drag(BRENLOW[0] + 40, BRENLOW[1] + 5, BRENLOW[0] + 40, BRENLOW[1] + 200)
+        self.wait_for(lambda: float(self.var_value(325)) > 13000, "the handle position to follow the drag")
+        self.wait_for(lambda: column() != top, "the handle to be drawn lower")
+        self.assertGreater(self.logged("0x100FA"), 2)  # every step of the drag sent its position
+
+    def test_changing_a_variable_changes_the_autopilot_display(self):
+        display = lambda: self.pixels(QUELLAN[0] + 180, QUELLAN[1] + 25, 90, 45)  # IAS / MACH
+        self.set_var(116, 0)
+        self.wait_for(lambda: self.var_value(116) == "0", "airspeed 0")
+        time.sleep(0.2)
+        before = display()
+        self.set_var(116, 250)
+        self.wait_for(lambda: self.var_value(116) == "250", "the typed airspeed in the host")
+        self.wait_for(lambda: display() != before, "the airspeed display to change")
+
+    def test_failure_20_darkens_the_autopilot_displays(self):
+        displays = lambda: self.pixels(QUELLAN[0] + QUELLAN_DISPLAYS[0], QUELLAN[1] + QUELLAN_DISPLAYS[1],
+                                       QUELLAN_DISPLAYS[2] - QUELLAN_DISPLAYS[0], QUELLAN_DISPLAYS[3] - QUELLAN_DISPLAYS[1])
+        box = self.driver.find_element(By.CSS_SELECTOR, "#failures input[data-failure='20']")
+        self.assertGreater(red_pixels(displays()), 200)
+        box.click()
+        try:
+            self.wait_for(lambda: red_pixels(displays()) == 0, "the displays to go dark")
+            self.screenshot("live-bench-failure.png")
+        finally:
+            box = self.driver.find_element(By.CSS_SELECTOR, "#failures input[data-failure='20']")
+            if box.is_selected():
+                box.click()
+        self.wait_for(lambda: red_pixels(displays()) > 200, "the displays to light again")
+
+    def test_hovering_shows_the_areas_cursor_and_help_id(self):
+        canvas = self.driver.find_element(By.ID, "panel")
+        ActionChains(self.driver).move_to_element_with_offset(canvas, *self.canvas_offset(DRAVON[0] + 13, DRAVON[1] + 12)).perform()
+        info = lambda: self.js("return document.getElementById('hover-info').dataset")
+        self.wait_for(lambda: info().get("help") == "0xA439", "the switch's help id")
+        self.assertEqual(info()["cursor"], "hand")
+        self.assertEqual(canvas.value_of_css_property("cursor"), "pointer")
+
+    def test_night_lighting_darkens_the_panel(self):
+        spot = (QUELLAN[0] + 20, QUELLAN[1] + 200)  # the panel's face
+        day = self.pixel(*spot)
+        self.driver.find_element(By.ID, "night").click()
+        try:
+            self.wait_for(lambda: sum(self.pixel(*spot)) < sum(day) * 0.6, "the face to darken")
+        finally:
+            self.driver.find_element(By.ID, "night").click()
+        self.wait_for(lambda: self.pixel(*spot) == day, "daylight again")
+
+    def test_the_sound_gauges_calls_are_shown_and_played(self):
+        self.driver.find_element(By.ID, "sound-on").click()
+        self.set_var(584, 1)  # slot 13, a one-shot
+        self.wait_for(lambda: "play" in self.js("return document.getElementById('sound-calls').innerText"),
+                      "the play call in the sound list")
+        self.wait_for(lambda: self.js("return liveBench.sounds.size + liveBench.buffers.size") > 0,
+                      "the page fetching the sound to play")
+        self.set_var(584, 0)
+
+    def test_pause_and_step_run_one_frame_at_a_time(self):
+        self.driver.find_element(By.ID, "pause").click()
+        self.wait_for(lambda: self.js("return liveBench.paused"), "the host to pause")
+        frame = self.js("return liveBench.frame")
+        time.sleep(0.5)
+        self.click_at(DRAVON[0] + 13, DRAVON[1] + 12)  # changes the picture at the next frame
+        time.sleep(0.3)
+        self.assertEqual(self.js("return liveBench.frame"), frame)
+        self.driver.find_element(By.ID, "step").click()
+        self.wait_for(lambda: self.js("return liveBench.frame") > frame, "the stepped frame")
+        stepped = self.js("return liveBench.frame")
+        self.click_at(DRAVON[0] + 13, DRAVON[1] + 12)
+        time.sleep(0.5)
+        self.assertEqual(self.js("return liveBench.frame"), stepped)  # paused again after the one frame
+        self.driver.find_element(By.ID, "pause").click()
+        self.wait_for(lambda: not self.js("return liveBench.paused"), "the host to run again")
+
+    def test_the_panel_is_drawn_crisp_at_every_zoom(self):
+        canvas = self.driver.find_element(By.ID, "panel")
+        self.assertEqual(canvas.value_of_css_property("image-rendering"), "pixelated")
+        self.assertEqual(self.js("return [liveBench.width, liveBench.height]"), [430, 260])
+        self.assertEqual(canvas.size["width"], 430 * ZOOM)
+
+
+class ModuleFile(PageTest):
+    """A module in a folder of its own, replaced while it is served."""
+
+    def serve(self, source, name, *extra):
+        folder = work_folder(self.id().split(".")[-1])
+        path = folder / name
+        shutil.copy(source, path)
+        bench = LiveBench(GAUGEBENCH, str(path), extra=("--scenarios", str(folder / "scenarios"), *extra)).__enter__()
+        self.addCleanup(bench.__exit__, None, None, None)
+        self.open_page(bench)
+        return folder, path, bench
+
+    def replace(self, path, source):
+        time.sleep(1.1)  # a new modification time, even on a coarse clock
+        shutil.copy(source, path.with_suffix(".new"))
+        os.replace(path.with_suffix(".new"), path)
+
+    def test_a_rebuilt_module_is_reloaded_and_a_bad_file_is_refused(self):
+        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--rules", str(DIST / "demo_rules.scn"))
+        first_time = self.js("return document.getElementById('file-time').textContent")
+        self.set_var(123, 1)
+        self.replace(path, module("Dravon"))
+        self.wait_for(lambda: "reloaded" in self.notice(), "the page to say reloaded")
+        self.assertIn(str(path), self.notice())
+        self.assertNotEqual(self.js("return document.getElementById('file-time').textContent"), first_time)
+        self.assertEqual(self.var_value(123), "1")  # the same variables
+        # A file that is not a good module: check's findings, the old one runs on.
+        self.replace(path, TEST_MODULES / "BrokenUnbalancedMouse.gau")
+        self.wait_for(lambda: "is not a good gauge module" in self.notice(), "the refusal")
+        self.assertIn("keeps running", self.notice())
+        self.assertIn("error [", self.notice())
+        self.screenshot("live-bench-refused.png")
+        before = self.logged("0x10144")
+        self.click_at(13, 12)
+        self.wait_for(lambda: self.logged("0x10144") > before, "the old module to answer a click")
+
+    def test_a_crash_is_reported_in_the_page_and_the_next_file_is_served(self):
+        folder, path, bench = self.serve(TEST_MODULES / "stress" / "StressTrap.gau", "Trap.gau")
+        self.set_var(9002, "1e300")
+        self.wait_for(lambda: "module trapped (undefined behaviour) at frame" in self.notice(), "the crash report")
+        self.assertRegex(self.notice(), r"module trapped \(undefined behaviour\) at frame \d+ of the live session "
+                                        r"during \w+ \(code at Trap\.gau\+0x[0-9A-F]+\)")
+        self.assertTrue(bench.alive())
+        self.replace(path, module("Dravon"))
+        self.wait_for(lambda: "Dravon" in self.js("return document.getElementById('gauge-name').textContent"),
+                      "the new file to be served")
+        self.assertEqual(self.var_value(9002), "1e+300")  # the variables were given again
+
+    def test_a_recorded_session_replays_to_a_pass(self):
+        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--rules", str(DIST / "demo_rules.scn"))
+        self.driver.find_element(By.ID, "record").click()
+        self.wait_for(lambda: self.js("return liveBench.recording"), "the recording to start")
+        self.click_at(13, 12)
+        time.sleep(0.3)
+        mark = self.driver.find_element(By.ID, "mark-name")
+        mark.clear()
+        mark.send_keys("armed")
+        self.driver.find_element(By.ID, "mark").click()
+        self.wait_for(lambda: "marked armed" in self.js("return document.getElementById('record-state').innerText"),
+                      "the first mark")
+        self.click_at(13, 12)
+        self.drag(2, 2, 20, 20)
+        canvas = self.driver.find_element(By.ID, "panel")
+        ActionChains(self.driver).move_to_element_with_offset(canvas, *self.canvas_offset(13, 12)).perform()
+        time.sleep(0.3)
+        mark.clear()
+        mark.send_keys("disarmed")
+        self.driver.find_element(By.ID, "mark").click()
+        self.wait_for(lambda: "marked disarmed" in self.js("return document.getElementById('record-state').innerText"),
+                      "the second mark")
+        name = self.driver.find_element(By.ID, "save-name")
+        name.clear()
+        name.send_keys("clicked")
+        self.driver.find_element(By.ID, "save").click()
+        self.wait_for(lambda: "saved" in self.js("return document.getElementById('saved').innerText"), "the save")
+        scenario = folder / "scenarios" / "clicked.scn"
+        text = scenario.read_text()
+        for line in ("rule 0x10144 toggle 123", "click 13 12", "snapshot armed", "expect snapshot armed",
+                     "expect event 0x10144 0", "expect var 123 1", "expect cursor hand", "expect help 0xA439"):
+            self.assertIn(line, text)
+        self.assertTrue((folder / "references" / "clicked" / "armed.png").exists())
+        run = subprocess.run(["wine", GAUGEBENCH, "run", str(path), str(scenario), "--out", str(folder / "out")],
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, f"{text}\n{run.stdout}\n{run.stderr}")
+        self.assertIn("expectations passed", run.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
