@@ -10,7 +10,8 @@
 #     DIR/include/gaugekit/         framework/ (headers, and the sources compiled into each module),
 #                                   audrel/sound_library.h
 #     DIR/lib/                      libaudrel_import.a, cmake/GaugeKit/ (find_package(GaugeKit))
-#     DIR/share/gaugekit/           cmake/ (module functions, cross toolchain), tools/, doc/
+#     DIR/share/gaugekit/           cmake/ (module functions, cross toolchain), tools/, doc/,
+#                                   examples/flaps/
 include_guard(GLOBAL)
 include(CMakePackageConfigHelpers)
 
@@ -41,7 +42,13 @@ install(PROGRAMS
         ${_kit_source_dir}/tools/png_to_bmp.py
         ${_kit_source_dir}/tools/crash_address.py
     DESTINATION share/gaugekit/tools COMPONENT kit)
-install(FILES ${_kit_source_dir}/docs/kit.md DESTINATION share/gaugekit/doc COMPONENT kit)
+# The author's pages, laid out as in docs/ so that their links hold.
+install(FILES ${_kit_source_dir}/docs/kit.md ${_kit_source_dir}/docs/crash-reports.md
+    DESTINATION share/gaugekit/doc COMPONENT kit)
+install(DIRECTORY ${_kit_source_dir}/docs/reference DESTINATION share/gaugekit/doc COMPONENT kit)
+install(FILES ${_kit_source_dir}/docs/pictures/flaps.png DESTINATION share/gaugekit/doc/pictures COMPONENT kit)
+# The example project, a gauge to start from.
+install(DIRECTORY ${_kit_source_dir}/examples/flaps DESTINATION share/gaugekit/examples COMPONENT kit)
 
 install(EXPORT GaugeKitTargets NAMESPACE GaugeKit:: DESTINATION lib/cmake/GaugeKit COMPONENT kit)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/GaugeKitConfigVersion.cmake
