@@ -1,8 +1,8 @@
-# add_gauge_scenario_test(<test name> MODULE <module target> SCENARIO <file.scn>
-#                         [REFERENCES <folder>] [GAUGE <name>])
+# add_gauge_scenario_test(<test name> MODULE <module target> | PANEL <file.panel>
+#                         SCENARIO <file.scn> [REFERENCES <folder>] [GAUGE <name>])
 #
 # Registers a CTest test that runs the scenario with gaugebench against the
-# built module; it passes when every expectation of the scenario passes. The
+# built module, or against the gauges of a panel file (docs/panels.md); it passes when every expectation of the scenario passes. The
 # outputs (snapshots, filmstrip, events.jsonl, result.json) go to
 # <build folder>/<test name>/. REFERENCES defaults to the `references` folder
 # beside the scenario's folder, as for `gaugebench run`. Usable in any folder
@@ -14,9 +14,14 @@
 include_guard(GLOBAL)
 
 function(add_gauge_scenario_test name)
-    cmake_parse_arguments(S "" "MODULE;SCENARIO;REFERENCES;GAUGE" "" ${ARGN})
-    if(NOT S_MODULE OR NOT S_SCENARIO)
-        message(FATAL_ERROR "add_gauge_scenario_test(${name}) needs MODULE and SCENARIO")
+    cmake_parse_arguments(S "" "MODULE;PANEL;SCENARIO;REFERENCES;GAUGE" "" ${ARGN})
+    if((NOT S_MODULE AND NOT S_PANEL) OR NOT S_SCENARIO)
+        message(FATAL_ERROR "add_gauge_scenario_test(${name}) needs MODULE or PANEL, and SCENARIO")
+    endif()
+    if(S_PANEL)
+        get_filename_component(subject ${S_PANEL} ABSOLUTE)
+    else()
+        set(subject $<TARGET_FILE:${S_MODULE}>)
     endif()
     get_directory_property(testing_enabled DIRECTORY ${CMAKE_SOURCE_DIR} DEFINITION CMAKE_TESTING_ENABLED)
     if(NOT testing_enabled)
@@ -34,5 +39,5 @@ function(add_gauge_scenario_test name)
         list(APPEND options --gauge ${S_GAUGE})
     endif()
     add_test(NAME ${name}
-        COMMAND ${GAUGEBENCH_LAUNCHER} run $<TARGET_FILE:${S_MODULE}> ${scenario} ${options})
+        COMMAND ${GAUGEBENCH_LAUNCHER} run ${subject} ${scenario} ${options})
 endfunction()

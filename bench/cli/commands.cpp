@@ -12,6 +12,7 @@
 #include "bench/cli/runner.h"
 #include "bench/cli/scenario.h"
 #include "bench/host/crash_guard.h"
+#include "bench/panels/panel_loading.h"
 #include "bench/tool/exit_codes.h"
 #include "bench/tool/gauge_loading.h"
 #include "bench/tool/text.h"
@@ -46,24 +47,66 @@ void apply_sets(bench::Host& host, const std::vector<std::string>& sets) {
 // ---------------------------------------------------------------------------
 // show
 
+// --lighting day | night | night:DIMMING
+bench::Lighting lighting_option(const CommandLine& line) {
+    const std::string text = line.value("--lighting", "day");
+    if (text == "day") return {};
+    if (text == "night") return {true, bench::Lighting::default_night_dimming};
+    if (text.starts_with("night:")) {
+        auto dimming = parse_value(text.substr(6));
+        if (dimming && *dimming >= 0.0 && *dimming <= 1.0) return {true, *dimming};
+    }
+    throw UsageError("--lighting takes day, night or night:DIMMING with DIMMING from 0 to 1 (night:0.7), not '" + text +
+                     "'.");
+}
+
+// --filter nearest | bilinear | area
+bench::ScaleFilter filter_option(const CommandLine& line) {
+    const std::string text = line.value("--filter", "area");
+    if (text == "area") return bench::ScaleFilter::area;
+    if (text == "bilinear") return bench::ScaleFilter::bilinear;
+    if (text == "nearest") return bench::ScaleFilter::nearest;
+    throw UsageError("--filter takes area, bilinear or nearest, not '" + text + "'.");
+}
+
+// The names of the panel's gauges, for messages and result.json.
+std::string gauge_names(const bench::Panel& panel) {
+    std::string names;
+    for (size_t i = 0; i < panel.gauge_count(); ++i) names += (i ? ", " : "") + panel.placed(i).name;
+    return names;
+}
+
+std::vector<const bench::Module*> modules_of(const bench::panels::LoadedPanel& loaded) {
+    std::vector<const bench::Module*> modules;
+    for (const auto& module : loaded.modules) modules.push_back(module.get());
+    return modules;
+}
+
+bench::panels::LoadedPanel open_for(bench::Host& host, const CommandLine& line, const std::string& path,
+                                    std::ostream& err) {
+    return bench::panels::open_panel(host, path, line.value("--gauge"),
+                                     [](const std::string& picture) { return read_png(picture); }, err);
+}
+
 int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (!line.has("-o")) throw UsageError("show needs -o FILE.png, the picture to write.");
     const int32_t scale = whole_number_option(line, "--scale", 1, 1, max_show_scale);
-    LoadedGauge loaded = load_gauge(line.positional[0], line.value("--gauge"));
     bench::Host host;
-    host.attach(*loaded.module);
+    host.set_lighting(lighting_option(line));
+    host.set_scale_filter(filter_option(line));
+    bench::panels::LoadedPanel loaded = open_for(host, line, line.positional[0], err);
     apply_sets(host, line.values("--set"));
-    bench::GaugeSession session(host, *loaded.module, loaded.gauge);
+    bench::Panel& panel = *loaded.panel;
     bench::CrashGuard guard(
-        *loaded.module, [] { return std::string("the one frame of show"); },
+        modules_of(loaded), [] { return std::string("the one frame of show"); },
         [] { return std::string("no picture was written"); });
-    session.start();
-    session.frame();
-    Image picture = scaled(session.frame_buffer(), scale);
+    panel.start();
+    panel.frame();
+    Image picture = scaled(panel.frame_buffer(), scale);
     print_notes(host, err);
     std::string output = line.value("-o");
     write_png(output, picture);
-    out << "wrote " << output << " (" << loaded.gauge_name << ", " << picture.width << " x " << picture.height
+    out << "wrote " << output << " (" << gauge_names(panel) << ", " << picture.width << " x " << picture.height
         << ", scale " << scale << ")\n";
     return exit_passed;
 }
@@ -72,14 +115,16 @@ int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
 // run
 
 int list_elements(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    if (line.positional.size() != 1) throw UsageError("run --list-elements takes one module file.");
-    LoadedGauge loaded = load_gauge(line.positional[0], line.value("--gauge"));
+    if (line.positional.size() != 1) throw UsageError("run --list-elements takes one module or panel file.");
     bench::Host host;
-    host.attach(*loaded.module);
-    bench::GaugeSession session(host, *loaded.module, loaded.gauge);
-    session.start();
-    session.frame();
-    out << loaded.gauge_name << ": elements in drawing order, after one frame\n" << element_listing(session);
+    bench::panels::LoadedPanel loaded = open_for(host, line, line.positional[0], err);
+    bench::Panel& panel = *loaded.panel;
+    panel.start();
+    panel.frame();
+    for (size_t i = 0; i < panel.gauge_count(); ++i) {
+        out << panel.placed(i).name << ": elements in drawing order, after one frame\n"
+            << element_listing(panel.session(i));
+    }
     print_notes(host, err);
     return exit_passed;
 }
@@ -160,7 +205,7 @@ std::optional<AudrelLink> audrel_link(std::ostream& err) {
 }
 
 int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    if (line.positional.size() != 2) throw UsageError("run takes a module file and a scenario file.");
+    if (line.positional.size() != 2) throw UsageError("run takes a module or panel file and a scenario file.");
     RunPaths paths = run_paths(line);
     ParseResult parsed = parse_scenario(read_text_file(paths.scenario, "scenario"));
     for (const ParseError& bad : parsed.errors) err << located(paths.scenario, bad.line, bad.message) << "\n";
@@ -168,19 +213,24 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
         throw bench::Error(std::to_string(parsed.errors.size()) + " bad line(s) in " + paths.scenario +
                            "; nothing was run.");
     }
-    LoadedGauge loaded = load_gauge(paths.module, line.value("--gauge"));
     bench::Host host;
-    host.attach(*loaded.module);
+    bench::panels::LoadedPanel loaded = open_for(host, line, paths.module, err);
+    bench::Panel& panel = *loaded.panel;
+    std::vector<ParseError> unknown = check_gauge_names(parsed.scenario, panel);
+    for (const ParseError& bad : unknown) err << located(paths.scenario, bad.line, bad.message) << "\n";
+    if (!unknown.empty()) {
+        throw bench::Error(std::to_string(unknown.size()) + " bad line(s) in " + paths.scenario +
+                           " for the gauges of " + paths.module + "; nothing was run.");
+    }
     std::optional<AudrelLink> audrel = audrel_link(err);
     if (audrel) audrel->start_recording();
-    bench::GaugeSession session(host, *loaded.module, loaded.gauge);
     ReferenceFolder references(paths.references, line.has("--record-references"));
-    ScenarioRunner runner(host, session, references, [&audrel] {
+    ScenarioRunner runner(host, panel, references, [&audrel] {
         if (audrel) audrel->advance_frames(1);
     });
     // A gauge that crashes ends the process with a sentence naming the line.
     bench::CrashGuard guard(
-        *loaded.module,
+        modules_of(loaded),
         [&] {
             int at = runner.current_line();
             return at > 0 ? "line " + std::to_string(at) + " of " + paths.scenario : std::string("the run's start or end");
@@ -189,7 +239,7 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
     RunResult result = runner.run(parsed.scenario);
     print_notes(host, err);
     OutputFolder folder(paths.out);
-    write_outputs(folder, {paths.scenario, paths.module, loaded.gauge_name}, result, audrel);
+    write_outputs(folder, {paths.scenario, paths.module, gauge_names(panel)}, result, audrel);
     print_failures(paths, result, out);
     print_summary(paths, result, folder, out, err);
     if (!folder.errors().empty()) return exit_unusable;
@@ -200,25 +250,31 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
 
 const CommandForm show_form = {
     .name = "show",
-    .synopses = {"MODULE.gau [--gauge NAME] [--set ID=VALUE]... [--scale N] -o FILE.png"},
-    .summary = "Draws one frame of the gauge, after one update, as a PNG picture.",
+    .synopses = {"MODULE.gau [--gauge NAME] [--set ID=VALUE]... [--lighting L] [--filter F] [--scale N] -o FILE.png",
+                 "PANEL.panel [--set ID=VALUE]... [--lighting L] [--filter F] [--scale N] -o FILE.png"},
+    .summary = "Draws one frame of the gauge, or of every gauge of a panel (docs/panels.md), after one update, as a "
+               "PNG picture.",
     .options = {{"--gauge", "NAME", "the gauge of the module to draw (default: its first)"},
                 {"--set", "ID=VALUE", "give host variable ID the value VALUE first (repeatable; 123=1, 0x10=nan)"},
+                {"--lighting", "L", "day (default), night or night:DIMMING, DIMMING from 0 to 1 (night is 0.7)"},
+                {"--filter", "F", "how bitmaps drawn at another size are resampled: area (default), bilinear, nearest"},
                 {"--scale", "N", "enlarge the picture N times, 1 to 16 (default 1)"},
                 {"-o", "FILE.png", "the picture to write"}},
     .min_arguments = 1,
     .max_arguments = 1,
-    .arguments_rule = "show takes one module file",
-    .exit_status = "0 the picture was written, 2 a usage error, a file that is no gauge module or an unwritable "
-                   "picture, 3 the module crashed or trapped.",
+    .arguments_rule = "show takes one module or panel file",
+    .exit_status = "0 the picture was written, 2 a usage error, a file that is no gauge module, a bad panel file or "
+                   "an unwritable picture, 3 a module crashed or trapped.",
 };
 
 const CommandForm run_form = {
     .name = "run",
     .synopses = {"MODULE.gau SCENARIO [--gauge NAME] [--out DIR] [--references DIR] [--record-references]",
-                 "MODULE.gau --list-elements [--gauge NAME]"},
-    .summary = "Runs a scenario (bench/SCENARIOS.md) against the gauge and writes its pictures, filmstrip, event "
-               "log and result.json; --list-elements lists the elements by drawing-order index instead.",
+                 "PANEL.panel SCENARIO [--out DIR] [--references DIR] [--record-references]",
+                 "MODULE.gau|PANEL.panel --list-elements [--gauge NAME]"},
+    .summary = "Runs a scenario (bench/SCENARIOS.md) against the gauge, or the gauges of a panel (docs/panels.md), and "
+               "writes its pictures, filmstrip, event log and result.json; --list-elements lists the elements by "
+               "drawing-order index instead.",
     .options = {{"--gauge", "NAME", "the gauge of the module to run (default: its first)"},
                 {"--out", "DIR", "where the outputs go (default: <scenario>.out beside the scenario)"},
                 {"--references", "DIR", "the reference pictures (default: references/ beside the scenario's folder)"},
@@ -226,9 +282,9 @@ const CommandForm run_form = {
                 {"--list-elements", nullptr, "list the gauge's elements, as `expect text` numbers them, and stop"}},
     .min_arguments = 1,
     .max_arguments = 2,
-    .arguments_rule = "run takes a module file and a scenario file",
+    .arguments_rule = "run takes a module or panel file and a scenario file",
     .exit_status = "0 every expectation passed, 1 one failed, 2 a usage error, a bad scenario line, a file that is "
-                   "no gauge module or an unwritable output, 3 the module crashed or trapped.",
+                   "no gauge module, a bad panel file or an unwritable output, 3 a module crashed or trapped.",
 };
 
 int show_command(const Arguments& args, std::ostream& out, std::ostream& err) {

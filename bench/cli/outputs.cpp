@@ -46,7 +46,7 @@ std::string event_json(const LoggedEvent& logged) {
     return "{\"line\": " + std::to_string(logged.line) + ", \"frame\": " + std::to_string(logged.event.frame) +
            ", \"event\": " + json_string(hex(logged.event.event_id)) +
            ", \"value\": " + std::to_string(logged.event.value) + ", \"sender\": " + json_string(logged.event.sender) +
-           "}";
+           ", \"gauge\": " + json_string(logged.event.gauge) + "}";
 }
 
 std::string result_json(const RunDescription& description, const RunResult& result,

@@ -70,6 +70,25 @@ std::string size_text(const Image& image) { return std::to_string(image.width) +
 
 } // namespace
 
+std::string unknown_gauge_sentence(const bench::Panel& panel, const std::string& name) {
+    std::string names;
+    for (size_t i = 0; i < panel.gauge_count(); ++i) names += (i ? ", \"" : "\"") + panel.placed(i).name + "\"";
+    if (name.empty()) return "the panel holds " + std::to_string(panel.gauge_count()) + " gauges (" + names +
+                             "): name the gauge, as in `expect text GAUGE ELEMENT TEXT`";
+    return "the panel holds no gauge \"" + name + "\"; its gauges: " + names;
+}
+
+std::vector<ParseError> check_gauge_names(const Scenario& scenario, const bench::Panel& panel) {
+    std::vector<ParseError> errors;
+    for (const ScenarioLine& line : scenario.lines) {
+        const auto* text = std::get_if<ExpectText>(&line.command);
+        if (text == nullptr) continue;
+        const bool found = text->gauge.empty() ? panel.gauge_count() == 1 : panel.find(text->gauge).has_value();
+        if (!found) errors.push_back({line.line, unknown_gauge_sentence(panel, text->gauge)});
+    }
+    return errors;
+}
+
 std::string difference_picture_name(const std::string& name) { return name + ".diff.png"; }
 
 int RunResult::failed_count() const {
@@ -88,7 +107,7 @@ struct ScenarioRunner::Context {
     std::optional<bench::HoverInfo> hover;
 
     bench::Host& host() { return runner.host_; }
-    bench::GaugeSession& session() { return runner.session_; }
+    bench::Panel& panel() { return runner.panel_; }
 
     void on_event(const bench::SentEvent& event) {
         result.events.push_back({line, event});
@@ -120,36 +139,40 @@ struct ScenarioRunner::Context {
     }
     std::optional<Outcome> operator()(const RunFrames& frames) {
         for (int32_t i = 0; i < frames.count; ++i) {
-            session().frame();
+            panel().frame();
             if (runner.after_frame_) runner.after_frame_();
             // String callbacks write only during update: a text past its
             // buffer is the gauge's fault, met at this frame.
-            if (auto overruns = session().text_overruns(); !overruns.empty()) throw bench::Error(overruns.front());
+            if (auto overruns = panel().text_overruns(); !overruns.empty()) throw bench::Error(overruns.front());
         }
         return std::nullopt;
     }
     std::optional<Outcome> operator()(const Click& click) {
-        session().click(click.x, click.y, click.button == Button::left ? bench::MouseButton::left : bench::MouseButton::right);
+        panel().click(click.x, click.y, click.button == Button::left ? bench::MouseButton::left : bench::MouseButton::right);
         return std::nullopt;
     }
     std::optional<Outcome> operator()(const Drag& drag) {
-        session().press(drag.x1, drag.y1);
+        panel().press(drag.x1, drag.y1);
         for (int32_t step = 1; step <= drag.steps; ++step) {
             int64_t x = drag.x1 + static_cast<int64_t>(drag.x2 - drag.x1) * step / drag.steps;
             int64_t y = drag.y1 + static_cast<int64_t>(drag.y2 - drag.y1) * step / drag.steps;
-            session().drag_to(static_cast<int>(x), static_cast<int>(y));
+            panel().drag_to(static_cast<int>(x), static_cast<int>(y));
         }
-        session().release();
+        panel().release();
         return std::nullopt;
     }
     std::optional<Outcome> operator()(const Hold& hold) {
-        session().press(hold.x, hold.y);
-        for (int32_t i = 0; i < hold.repeats; ++i) session().repeat();
-        session().release();
+        panel().press(hold.x, hold.y);
+        for (int32_t i = 0; i < hold.repeats; ++i) panel().repeat();
+        panel().release();
         return std::nullopt;
     }
     std::optional<Outcome> operator()(const Hover& hover_at) {
-        hover = session().hover(hover_at.x, hover_at.y);
+        hover = panel().hover(hover_at.x, hover_at.y);
+        return std::nullopt;
+    }
+    std::optional<Outcome> operator()(const SetLighting& lighting) {
+        host().set_lighting({lighting.night, lighting.dimming});
         return std::nullopt;
     }
     std::optional<Outcome> operator()(const SetFailure& failure) {
@@ -157,15 +180,15 @@ struct ScenarioRunner::Context {
         return std::nullopt;
     }
     std::optional<Outcome> operator()(const Kill&) {
-        session().kill();
+        panel().kill();
         return std::nullopt;
     }
     std::optional<Outcome> operator()(const Install&) {
-        session().start();
+        panel().start();
         return std::nullopt;
     }
     std::optional<Outcome> operator()(const TakeSnapshot& take) {
-        result.snapshots.push_back({take.name, line, host().frame_count(), session().frame_buffer()});
+        result.snapshots.push_back({take.name, line, host().frame_count(), panel().frame_buffer()});
         return std::nullopt;
     }
     std::optional<Outcome> operator()(const AddRule& add) {
@@ -196,21 +219,25 @@ struct ScenarioRunner::Context {
                        "variable " + std::to_string(expect.var) + " is " + format_value(value)};
     }
     std::optional<Outcome> operator()(const ExpectText& expect) {
-        std::vector<ELEMENT_HEADER*> elements = session().elements();
+        std::string which;
+        const bench::GaugeSession* session = named_gauge(expect.gauge, which);
+        if (session == nullptr) return Outcome{false, which};
+        std::vector<ELEMENT_HEADER*> elements = session->elements();
         if (expect.element >= static_cast<int32_t>(elements.size())) {
-            return Outcome{false, "the gauge has " + std::to_string(elements.size()) + " elements, numbered 0 to " +
+            return Outcome{false, which + " has " + std::to_string(elements.size()) + " elements, numbered 0 to " +
                                       std::to_string(elements.size() - 1) + " (see --list-elements)"};
         }
         const ELEMENT_HEADER* element = elements[expect.element];
         if (element->element_type != ELEMENT_TYPE_STRING) {
-            return Outcome{false, "element " + std::to_string(expect.element) + " is " +
+            const std::string of = panel().gauge_count() == 1 ? "" : " of " + which;
+            return Outcome{false, "element " + std::to_string(expect.element) + of + " is " +
                                       element_type_name(element->element_type) + ", not a string"};
         }
-        std::string text = session().text(element);
+        std::string text = session->text(element);
         return Outcome{text == expect.text, "element " + std::to_string(expect.element) + " shows \"" + text + "\""};
     }
     std::optional<Outcome> operator()(const ExpectPixel& expect) {
-        const Image& frame = session().frame_buffer();
+        const Image& frame = panel().frame_buffer();
         if (expect.x < 0 || expect.y < 0 || expect.x >= frame.width || expect.y >= frame.height) {
             return Outcome{false, point_text(expect.x, expect.y) + " lies outside the " + size_text(frame) + " frame"};
         }
@@ -259,6 +286,19 @@ struct ScenarioRunner::Context {
                            difference_picture_name(expect.name)};
     }
 
+    // The gauge an element expectation names (the panel's only gauge when it
+    // names none); null with `which` saying why. `which` names the gauge.
+    const bench::GaugeSession* named_gauge(const std::string& name, std::string& which) {
+        std::optional<size_t> index = name.empty() && panel().gauge_count() == 1 ? std::optional<size_t>(0)
+                                                                                 : panel().find(name);
+        if (!index) {
+            which = unknown_gauge_sentence(panel(), name);
+            return nullptr;
+        }
+        which = panel().gauge_count() == 1 ? "the gauge" : "gauge \"" + panel().placed(*index).name + "\"";
+        return &panel().session(*index);
+    }
+
     // Runs `step`; a fault of the gauge becomes the run's failed last entry.
     template <class Step>
     bool guarded(const std::string& text, Step step) {
@@ -283,14 +323,14 @@ struct ScenarioRunner::Context {
     }
 };
 
-ScenarioRunner::ScenarioRunner(bench::Host& host, bench::GaugeSession& session, ReferenceImages& references,
+ScenarioRunner::ScenarioRunner(bench::Host& host, bench::Panel& panel, ReferenceImages& references,
                                std::function<void()> after_frame)
-    : host_(host), session_(session), references_(references), after_frame_(std::move(after_frame)) {}
+    : host_(host), panel_(panel), references_(references), after_frame_(std::move(after_frame)) {}
 
 RunResult ScenarioRunner::run(const Scenario& scenario) {
     Context context{*this, {}, {}, 0, false, 0, std::nullopt};
     host_.on_event([&context](const bench::SentEvent& event) { context.on_event(event); });
-    bool started = context.guarded("start", [&] { session_.start(); });
+    bool started = context.guarded("start", [&] { panel_.start(); });
     for (size_t i = 0; started && i < scenario.lines.size(); ++i) {
         const ScenarioLine& line = scenario.lines[i];
         current_line_ = line.line;
@@ -298,15 +338,15 @@ RunResult ScenarioRunner::run(const Scenario& scenario) {
     }
     current_line_ = 0;
     context.line = 0;
-    if (session_.installed() && context.result.fault) {
+    if (panel_.installed() && context.result.fault) {
         // The run stopped at the gauge's fault: what the kill meets is its
         // consequence, so it releases the gauge without a second report.
         try {
-            session_.kill();
+            panel_.kill();
         } catch (const bench::Error&) {
         }
-    } else if (session_.installed()) {
-        context.guarded("kill at the end of the run", [&] { session_.kill(); });
+    } else if (panel_.installed()) {
+        context.guarded("kill at the end of the run", [&] { panel_.kill(); });
     }
     host_.on_event({});
     context.result.frames = host_.frame_count();

@@ -12,6 +12,7 @@
 #include "bench/cli/image.h"
 #include "bench/cli/scenario.h"
 #include "bench/host/gauge_host.h"
+#include "bench/host/panel_host.h"
 
 namespace gaugebench {
 
@@ -33,6 +34,13 @@ struct TakenSnapshot {
     uint64_t frame; // frames completed when it was taken
     Image image;    // the frame buffer, 1:1
 };
+
+// Why an element expectation's gauge name fits no gauge of the panel: an
+// unknown name, or no name on a panel of several gauges.
+std::string unknown_gauge_sentence(const bench::Panel& panel, const std::string& name);
+// Every `expect text` whose gauge the panel does not hold, as bad lines: a
+// scenario is checked against its panel before it runs.
+std::vector<ParseError> check_gauge_names(const Scenario& scenario, const bench::Panel& panel);
 
 // The file name of the difference picture of snapshot `name`.
 std::string difference_picture_name(const std::string& name);
@@ -76,7 +84,7 @@ class ScenarioRunner {
 public:
     // `after_frame` is called after every frame the run draws (the sound
     // library's mix clock follows the frames).
-    ScenarioRunner(bench::Host& host, bench::GaugeSession& session, ReferenceImages& references,
+    ScenarioRunner(bench::Host& host, bench::Panel& panel, ReferenceImages& references,
                    std::function<void()> after_frame = {});
 
     // Starts the gauge (query, install, initialize), runs every line, and
@@ -91,7 +99,7 @@ public:
 private:
     struct Context;
     bench::Host& host_;
-    bench::GaugeSession& session_;
+    bench::Panel& panel_;
     ReferenceImages& references_;
     std::function<void()> after_frame_;
     int current_line_ = 0;

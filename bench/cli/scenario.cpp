@@ -1,10 +1,12 @@
 #include "bench/cli/scenario.h"
 
 #include <cctype>
+#include <climits>
 #include <map>
 #include <stdexcept>
 #include <string_view>
 
+#include "bench/host/gauge_host.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -192,6 +194,16 @@ Command parse_failure(Args& args) {
     uint32_t key = args.id("KEY");
     return SetFailure{key, args.choice("the state", {"on", "off"}) == "on"};
 }
+Command parse_lighting(Args& args) {
+    if (args.choice("the lighting", {"day", "night"}) == "day") return SetLighting{false, 0.0};
+    if (!args.more()) return SetLighting{true, bench::Lighting::default_night_dimming};
+    const Word& word = args.take("DIMMING");
+    auto dimming = parse_value(word.text);
+    if (!dimming || !(*dimming >= 0.0 && *dimming <= 1.0)) {
+        args.fail("DIMMING must be a number from 0 (not darkened) to 1 (black), not '" + word.text + "'");
+    }
+    return SetLighting{true, *dimming};
+}
 Command parse_kill(Args&) { return Kill{}; }
 Command parse_install(Args&) { return Install{}; }
 Command parse_snapshot(Args& args) { return TakeSnapshot{args.snapshot_name("NAME")}; }
@@ -235,8 +247,11 @@ Command parse_expect_var(Args& args) {
     return ExpectVar{var, args.value("VALUE")};
 }
 Command parse_expect_text(Args& args) {
+    // A first word that is no number names the gauge on a panel.
+    std::string gauge;
+    if (args.more() && !parse_int(args.peek(), INT32_MIN, INT32_MAX)) gauge = args.text("GAUGE");
     int32_t element = args.whole("ELEMENT", 0, 100000);
-    return ExpectText{element, args.text("TEXT")};
+    return ExpectText{gauge, element, args.text("TEXT")};
 }
 Command parse_expect_pixel(Args& args) {
     int32_t x = args.coordinate("X");
@@ -274,6 +289,7 @@ const CommandForm steps[] = {
     {"hold", "hold X Y REPEATS", parse_hold},
     {"hover", "hover X Y", parse_hover},
     {"failure", "failure KEY on|off", parse_failure},
+    {"lighting", "lighting day | lighting night [DIMMING]", parse_lighting},
     {"kill", "kill", parse_kill},
     {"install", "install", parse_install},
     {"snapshot", "snapshot NAME", parse_snapshot},
@@ -284,7 +300,7 @@ const CommandForm expectations[] = {
     {"event", "expect event ID [VALUE]", parse_expect_event},
     {"no-event", "expect no-event [ID]", parse_expect_no_event},
     {"var", "expect var VAR VALUE", parse_expect_var},
-    {"text", "expect text ELEMENT TEXT", parse_expect_text},
+    {"text", "expect text [GAUGE] ELEMENT TEXT", parse_expect_text},
     {"pixel", "expect pixel X Y #RRGGBB", parse_expect_pixel},
     {"snapshot", "expect snapshot NAME [TOLERANCE]", parse_expect_snapshot},
     {"cursor", "expect cursor CURSOR", parse_expect_cursor},

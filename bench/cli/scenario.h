@@ -42,6 +42,7 @@ struct Drag { int32_t x1, y1, x2, y2, steps; };
 struct Hold { int32_t x, y, repeats; };
 struct Hover { int32_t x, y; };
 struct SetFailure { uint32_t key; bool active; };
+struct SetLighting { bool night; double dimming; }; // dimming 0 to 1, night only
 struct Kill {};
 struct Install {};
 struct TakeSnapshot { std::string name; };
@@ -50,13 +51,13 @@ struct AddRule { EventRule rule; };
 struct ExpectEvent { uint32_t event_id; std::optional<uint32_t> value; };
 struct ExpectNoEvent { std::optional<uint32_t> event_id; };
 struct ExpectVar { uint32_t var; double value; };
-struct ExpectText { int32_t element; std::string text; };
+struct ExpectText { std::string gauge; int32_t element; std::string text; }; // gauge empty: the only one
 struct ExpectPixel { int32_t x, y; uint32_t rgb; };
 struct ExpectSnapshot { std::string name; int32_t tolerance; };
 struct ExpectCursor { int32_t cursor; };
 struct ExpectHelp { uint32_t help_id; };
 
-using Command = std::variant<SetVar, RunFrames, Click, Drag, Hold, Hover, SetFailure, Kill, Install,
+using Command = std::variant<SetVar, RunFrames, Click, Drag, Hold, Hover, SetFailure, SetLighting, Kill, Install,
                              TakeSnapshot, AddRule, ExpectEvent, ExpectNoEvent, ExpectVar, ExpectText,
                              ExpectPixel, ExpectSnapshot, ExpectCursor, ExpectHelp>;
 

@@ -5,16 +5,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "bench/tool/text.h"
 
 namespace bench {
 namespace {
 
+struct GuardedModule {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+    std::string name;
+};
+
 struct Guarded {
-    uintptr_t module_begin = 0;
-    uintptr_t module_end = 0;
-    std::string module_name;
+    std::vector<GuardedModule> modules;
     std::function<std::string()> where;
     std::function<std::string()> summary;
 };
@@ -45,7 +50,13 @@ const char* fault_name(DWORD code) {
 
 using tool::hex;
 
-bool in_module(uintptr_t address) { return address >= guarded->module_begin && address < guarded->module_end; }
+const GuardedModule* module_at(uintptr_t address) {
+    for (const GuardedModule& m : guarded->modules) {
+        if (address >= m.begin && address < m.end) return &m;
+    }
+    return nullptr;
+}
+bool in_module(uintptr_t address) { return module_at(address) != nullptr; }
 
 [[noreturn]] void report_and_end(const std::string& sentence) {
     std::cout.flush();
@@ -56,7 +67,7 @@ bool in_module(uintptr_t address) { return address >= guarded->module_begin && a
 }
 
 std::string location(uintptr_t address) {
-    if (in_module(address)) return guarded->module_name + "+" + hex(address - guarded->module_begin);
+    if (const GuardedModule* m = module_at(address)) return m->name + "+" + hex(address - m->begin);
     return hex(address);
 }
 
@@ -81,13 +92,19 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* info) {
 
 } // namespace
 
-CrashGuard::CrashGuard(const Module& module, std::function<std::string()> where, std::function<std::string()> summary) {
+CrashGuard::CrashGuard(const Module& module, std::function<std::string()> where, std::function<std::string()> summary)
+    : CrashGuard(std::vector<const Module*>{&module}, std::move(where), std::move(summary)) {}
+
+CrashGuard::CrashGuard(const std::vector<const Module*>& modules, std::function<std::string()> where,
+                       std::function<std::string()> summary) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread_, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     auto* g = new Guarded;
-    g->module_begin = reinterpret_cast<uintptr_t>(module.handle());
-    g->module_end = g->module_begin + module.image().size_of_image;
-    g->module_name = std::filesystem::path(module.path()).filename().string();
+    for (const Module* module : modules) {
+        const auto begin = reinterpret_cast<uintptr_t>(module->handle());
+        g->modules.push_back({begin, begin + module->image().size_of_image,
+                              std::filesystem::path(module->path()).filename().string()});
+    }
     g->where = std::move(where);
     g->summary = std::move(summary);
     guarded = g;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/host/gauge_host.h"
 #include "bench/tool/exit_codes.h"
@@ -37,6 +38,9 @@ public:
     // `summary` gives the closing figures. Both are called only on a crash or
     // a hang, from the thread that ends the process.
     CrashGuard(const Module& module, std::function<std::string()> where, std::function<std::string()> summary);
+    // The same for every module of a panel.
+    CrashGuard(const std::vector<const Module*>& modules, std::function<std::string()> where,
+               std::function<std::string()> summary);
     ~CrashGuard();
     CrashGuard(const CrashGuard&) = delete;
     CrashGuard& operator=(const CrashGuard&) = delete;

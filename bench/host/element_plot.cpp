@@ -160,6 +160,7 @@ DrawStep string_step(Host::State& state, const InstalledTree& tree, ElementState
     style.text_colour = string->text_colour;
     style.background_colour = string->background_colour;
     style.format = string->text_format;
+    style.smooth = tree.scaled() && !paint.transparent;
     const size_t char_count = element.text.size() - 1 - text_guard_bytes;
     style.char_count = static_cast<uint32_t>(std::min<size_t>(char_count, 64));
     // Sizes as the host installed them, whatever the record says now; a
@@ -175,10 +176,11 @@ void draw_string(InstalledTree& tree, const DrawStep& step) {
     ElementState& element = *step.element;
     const int width = step.box.x;
     const int height = step.box.y;
-    if (!element.surface || element.surface_face != step.style.face || element.surface_size.x != width ||
-        element.surface_size.y != height) {
+    if (!element.surface || element.surface_face != step.style.face || element.surface_smooth != step.style.smooth ||
+        element.surface_size.x != width || element.surface_size.y != height) {
         element.surface = make_text_surface(width, height, step.style);
         element.surface_face = step.style.face;
+        element.surface_smooth = step.style.smooth;
         element.surface_size = {width, height};
     }
     if (!element.surface) return; // an empty box

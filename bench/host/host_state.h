@@ -50,6 +50,7 @@ struct ElementState {
     TextSurfacePtr surface;           // strings: GDI objects, made at the first plot
     std::string surface_face;         // the face the surface's font was made with
     PIXPOINT surface_size{};          // the box size the surface was made for
+    bool surface_smooth = false;      // whether its font was made antialiased
     // Bitmaps of a tree drawn at another size: the resampled picture, made at
     // the first plot and kept to kill.
     std::unique_ptr<Resampled> resampled;

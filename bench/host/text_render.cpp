@@ -50,7 +50,8 @@ namespace {
 HFONT create_font(int cell_height, const TextStyle& style) {
     // Without antialiasing, so that drawn pixels are exactly the text colour.
     return CreateFontA(cell_height, 0, 0, 0, style.weight, FALSE, FALSE, FALSE, static_cast<BYTE>(style.char_set),
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       style.smooth ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                        style.face.c_str());
 }
 

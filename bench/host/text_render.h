@@ -16,6 +16,10 @@ struct TextStyle {
     uint32_t background_colour = 0; // Windows colour 0x00BBGGRR
     uint32_t format = 0;            // DrawText flags
     uint32_t char_count = 0;        // characters the box must hold side by side
+    // Antialiased glyphs, for opaque boxes of a gauge drawn at another size,
+    // where thin strokes of a small font would otherwise drop out. Off, every
+    // drawn pixel is exactly the text or the background colour.
+    bool smooth = false;
 
     // Every field: two equal styles draw a text alike (the surface's cache of
     // drawn texts compares them whole).

@@ -1,11 +1,11 @@
 #include "bench/panels/panel_file.h"
 
-#include <charconv>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
 
 #include "bench/host/panel_host.h"
+#include "bench/tool/values.h"
 
 namespace bench::panels {
 namespace {
@@ -44,22 +44,12 @@ std::vector<std::string> words_of(std::string_view line) {
 }
 
 int32_t whole_number(const std::string& word, const char* what, int32_t min, int32_t max) {
-    int32_t value = 0;
-    const char* end = word.data() + word.size();
-    auto [at, failure] = std::from_chars(word.data(), end, value);
-    if (failure != std::errc() || at != end || value < min || value > max) {
+    const std::optional<int32_t> value = tool::parse_int(word, min, max);
+    if (!value) {
         throw LineError(std::string(what) + " is a whole number from " + std::to_string(min) + " to " +
                         std::to_string(max) + ", not `" + word + "`");
     }
-    return value;
-}
-
-std::optional<uint32_t> colour(const std::string& word) {
-    if (word.size() != 7 || word[0] != '#') return std::nullopt;
-    uint32_t value = 0;
-    auto [at, failure] = std::from_chars(word.data() + 1, word.data() + 7, value, 16);
-    if (failure != std::errc() || at != word.data() + 7) return std::nullopt;
-    return value;
+    return *value;
 }
 
 constexpr const char* panel_form = "`panel WIDTH HEIGHT`";
@@ -74,7 +64,7 @@ void read_panel(const std::vector<std::string>& words, PanelDescription& panel) 
 
 void read_background(const std::vector<std::string>& words, PanelDescription& panel, int line) {
     if (words.size() != 2) throw LineError(std::string("expected ") + background_form);
-    if (std::optional<uint32_t> rgb = colour(words[1])) {
+    if (std::optional<uint32_t> rgb = tool::parse_colour(words[1])) {
         panel.background_colour = *rgb;
     } else if (words[1].starts_with("#")) {
         throw LineError("a background colour is written #RRGGBB in hexadecimal, such as #1E2226, not `" + words[1] + "`");

@@ -3,26 +3,19 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
+
+#include "bench/tool/gauge_loading.h"
+#include "bench/tool/text.h"
 
 namespace bench::panels {
 namespace fs = std::filesystem;
 namespace {
 
-std::string gauge_names(const Module& module) {
-    std::string names;
-    for (const GAUGEHDR* gauge : module.gauges()) names += (names.empty() ? "\"" : ", \"") + std::string(gauge->gauge_name) + "\"";
-    return names.empty() ? "none" : names;
-}
-
 fs::path beside(const std::string& folder, const std::string& path) {
     const fs::path written(path);
     return written.is_absolute() ? written : fs::path(folder) / written;
-}
-
-std::string without_final_stop(std::string sentence) {
-    while (!sentence.empty() && (sentence.back() == '.' || sentence.back() == ' ')) sentence.pop_back();
-    return sentence;
 }
 
 } // namespace
@@ -56,10 +49,10 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& descri
     PanelBackground background;
     background.colour = description.background_colour;
     if (!description.background_picture.empty()) {
-        std::string error;
-        background.picture = read_picture(beside(folder, description.background_picture).string(), error);
-        if (!background.picture) {
-            errors.push_back(at_line(file, description.background_line, without_final_stop(error) + "."));
+        try {
+            background.picture = read_picture(beside(folder, description.background_picture).string());
+        } catch (const Error& error) {
+            errors.push_back(at_line(file, description.background_line, tool::with_full_stop(error.what())));
             return std::nullopt;
         }
     }
@@ -74,19 +67,20 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& descri
         Module*& module = by_path[key];
         if (module == nullptr) {
             std::string error;
-            std::unique_ptr<Module> fresh = Module::load(module_path.string(), error);
+            std::unique_ptr<Module> fresh = Module::load(tool::windows_path(module_path.string()), error);
             if (!fresh) {
-                errors.push_back(at_line(file, line.line, without_final_stop(error) + "."));
+                errors.push_back(at_line(file, line.line, tool::with_full_stop(error)));
                 return std::nullopt;
             }
             host.attach(*fresh);
             module = fresh.get();
             loaded.modules.push_back(std::move(fresh));
         }
-        GAUGEHDR* gauge = module->gauge(line.gauge);
-        if (gauge == nullptr) {
-            errors.push_back(at_line(file, line.line, line.module + " has no gauge named \"" + line.gauge +
-                                                          "\"; its gauges: " + gauge_names(*module) + "."));
+        GAUGEHDR* gauge = nullptr;
+        try {
+            gauge = tool::gauge_named(*module, line.module, line.gauge);
+        } catch (const Error& error) {
+            errors.push_back(at_line(file, line.line, error.what()));
             return std::nullopt;
         }
         if (auto first = placed_on.find(gauge); first != placed_on.end()) {
@@ -107,6 +101,27 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& descri
         loaded.lines.push_back(line.line);
     }
     return loaded;
+}
+
+LoadedPanel open_panel(Host& host, const std::string& path, const std::string& gauge_name,
+                       const PictureReader& read_picture, std::ostream& err) {
+    LoadedPanel loaded;
+    if (!is_panel_file(path)) {
+        tool::LoadedGauge alone = tool::load_gauge(path, gauge_name);
+        host.attach(*alone.module);
+        loaded.path = path;
+        loaded.panel = Panel::of_one(host, *alone.module, alone.gauge);
+        loaded.modules.push_back(std::move(alone.module));
+        loaded.lines.push_back(0);
+        return loaded;
+    }
+    if (!gauge_name.empty()) throw Error("--gauge picks a gauge of a module; a panel file names its gauges itself.");
+    std::vector<std::string> errors;
+    std::optional<LoadedPanel> panel = load_panel(host, path, read_picture, errors);
+    if (panel) return std::move(*panel);
+    if (errors.size() == 1) throw Error(errors.front());
+    for (const std::string& error : errors) err << error << "\n";
+    throw Error(std::to_string(errors.size()) + " bad lines in " + path + "; nothing was loaded.");
 }
 
 } // namespace bench::panels

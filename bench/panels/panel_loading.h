@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +15,8 @@
 
 namespace bench::panels {
 
-// Reads a PNG picture; empty with `error` set when it cannot.
-using PictureReader = std::function<std::optional<Frame>(const std::string& path, std::string& error)>;
+// Reads a PNG picture; throws Error with one sentence when it cannot.
+using PictureReader = std::function<Frame(const std::string& path)>;
 
 struct LoadedPanel {
     std::string path;                             // the panel file as given
@@ -46,6 +47,14 @@ std::optional<LoadedPanel> load_panel(Host& host, const std::string& path, const
 std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& description, const std::string& file,
                                       const std::string& folder, const PictureReader& read_picture,
                                       std::vector<std::string>& errors);
+
+// What a command works on: the panel file at `path` (its extension is
+// .panel), or a module alone, a panel of its one gauge (`gauge_name`, the
+// first when empty) at its own size. Throws Error: one fault in its own
+// sentence; several bad lines are written to `err`, one per line, and the
+// Error counts them.
+LoadedPanel open_panel(Host& host, const std::string& path, const std::string& gauge_name,
+                       const PictureReader& read_picture, std::ostream& err);
 
 // "FILE:LINE: message".
 std::string at_line(const std::string& file, int line, const std::string& message);

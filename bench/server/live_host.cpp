@@ -203,14 +203,7 @@ bench::panels::LoadedPanel LiveHost::load_panel_copy(const std::string& folder) 
         line.module = fs::absolute(copy).string();
     }
     std::vector<std::string> errors;
-    auto read_picture = [](const std::string& path, std::string& error) -> std::optional<bench::Frame> {
-        try {
-            return gaugebench::read_png(path);
-        } catch (const bench::Error& unreadable) {
-            error = unreadable.what();
-            return std::nullopt;
-        }
-    };
+    auto read_picture = [](const std::string& path) { return gaugebench::read_png(path); };
     std::optional<bench::panels::LoadedPanel> loaded = bench::panels::load_panel(
         host_, parsed.panel, options_.module, panel_folder.empty() ? "." : panel_folder.string(), read_picture, errors);
     if (!loaded) {

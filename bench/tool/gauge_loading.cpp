@@ -22,17 +22,22 @@ std::string windows_path(const std::string& path) {
     return (absolute.empty() ? std::filesystem::path(path) : absolute).make_preferred().string();
 }
 
+GAUGEHDR* gauge_named(const Module& module, const std::string& path, const std::string& name) {
+    GAUGEHDR* gauge = module.gauge(name);
+    if (!gauge) {
+        throw Error(name.empty() ? path + " holds no gauge."
+                                 : path + " has no gauge named \"" + name + "\"; its gauges: " + gauge_names(module) +
+                                       ".");
+    }
+    return gauge;
+}
+
 LoadedGauge load_gauge(const std::string& path, const std::string& name) {
     LoadedGauge loaded;
     std::string error;
     loaded.module = Module::load(windows_path(path), error);
     if (!loaded.module) throw Error(error);
-    loaded.gauge = loaded.module->gauge(name);
-    if (!loaded.gauge) {
-        throw Error(name.empty() ? path + " holds no gauge."
-                                 : path + " has no gauge named \"" + name + "\"; its gauges: " +
-                                       gauge_names(*loaded.module) + ".");
-    }
+    loaded.gauge = gauge_named(*loaded.module, path, name);
     loaded.gauge_name = loaded.gauge->gauge_name ? loaded.gauge->gauge_name : "";
     return loaded;
 }

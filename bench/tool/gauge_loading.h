@@ -20,6 +20,10 @@ struct LoadedGauge {
 // no such gauge.
 LoadedGauge load_gauge(const std::string& path, const std::string& name);
 
+// The gauge of `module` (loaded from `path`) called `name`, the first when
+// empty. Throws Error with one sentence when it holds no such gauge.
+GAUGEHDR* gauge_named(const Module& module, const std::string& path, const std::string& name);
+
 // The path as Windows takes it: absolute, with backslashes.
 std::string windows_path(const std::string& path);
 

@@ -125,7 +125,7 @@ TEST(GaugebenchRun, ExitsZeroWhenEveryExpectationPasses) {
     EXPECT_TRUE(contains(run.out, "toggle.scn: 3 of 3 expectations passed (frames: 1, events: 1, snapshots: 0)")) << run.out;
     EXPECT_TRUE(contains(read_file(folder / "out" / "result.json"), "\"passed\": true,\n"));
     EXPECT_EQ(read_file(folder / "out" / "events.jsonl"),
-              "{\"line\": 2, \"frame\": 0, \"event\": \"0x10144\", \"value\": 0, \"sender\": \"mouse area 1\"}\n");
+              "{\"line\": 2, \"frame\": 0, \"event\": \"0x10144\", \"value\": 0, \"sender\": \"mouse area 1\", \"gauge\": \"Dravon\"}\n");
 }
 
 const char* snapshot_scenario = "set 123 1\nframes 1\nsnapshot up\nexpect snapshot up\n";

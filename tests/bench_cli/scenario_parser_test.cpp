@@ -25,7 +25,7 @@ void PrintTo(const BadScenario& bad, std::ostream* out) {
 }
 
 const BadScenario bad_scenarios[] = {
-    {"jump 1 2", 1, "unknown command 'jump': expected one of set, frames, click, drag, hold, hover, failure, kill, "
+    {"jump 1 2", 1, "unknown command 'jump': expected one of set, frames, click, drag, hold, hover, failure, lighting, kill, "
                     "install, snapshot, rule, expect"},
     {"frames 1\nexpect", 2, "expected what to expect after `expect`: one of event, no-event, var, text, pixel, "
                             "snapshot, cursor, help"},
@@ -70,7 +70,7 @@ const BadScenario bad_scenarios[] = {
                                           "'red'"},
     {"frames 1\nexpect pixel 1 2 #12345", 2, "expected `expect pixel X Y #RRGGBB`: COLOUR must be written #RRGGBB, "
                                              "not '#12345'"},
-    {"frames 1\nexpect text 1 V S", 2, "expected `expect text ELEMENT TEXT`: 'S' is one word too many (put a text with "
+    {"frames 1\nexpect text 1 V S", 2, "expected `expect text [GAUGE] ELEMENT TEXT`: 'S' is one word too many (put a text with "
                                        "blanks in double quotes)"},
     {"frames 1\nexpect text 1 \"V S", 2, "a quoted text is not closed: add the closing \""},
     {"frames 1\nsnapshot a\nexpect snapshot a 256", 3, "expected `expect snapshot NAME [TOLERANCE]`: TOLERANCE must be "

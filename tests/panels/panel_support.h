@@ -24,10 +24,7 @@ inline std::string write_panel(const std::string& name, const std::string& text)
 }
 
 // Panel tests draw no background pictures.
-inline std::optional<bench::Frame> no_pictures(const std::string& path, std::string& error) {
-    error = "cannot read " + path;
-    return std::nullopt;
-}
+inline bench::Frame no_pictures(const std::string& path) { throw bench::Error("cannot read " + path); }
 
 // A module path as a panel file writes it, quoted.
 inline std::string quoted(const std::string& path) { return "\"" + path + "\""; }
