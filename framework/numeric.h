@@ -6,6 +6,7 @@
 // instruction only where it is exact in every mode.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,5 +37,36 @@ size_t format_fixed0(char* out, size_t capacity, double value, int width);
 // Writes `prefix` then `value` as printf's "%0<width>d" would, cut like
 // format_fixed0. Returns the length of the uncut text.
 size_t format_int(char* out, size_t capacity, const char* prefix, int32_t value, int width);
+
+// Comparisons with zero read from the bits, the same in every floating-point
+// mode: a host running with denormals-are-zero makes a denormal compare equal
+// to 0.0 (and -5e-324 < 0.0 false).
+// Whether `value` is +0.0 or -0.0.
+constexpr bool is_zero(double value) { return (std::bit_cast<uint64_t>(value) << 1) == 0; }
+// Whether `value` is below zero: negative, not -0.0, not NaN.
+constexpr bool is_below_zero(double value) {
+    const auto bits = std::bit_cast<uint64_t>(value);
+    return (bits >> 63) != 0 && (bits << 1) != 0 && (bits << 1) <= (uint64_t{0x7FF0000000000000} << 1);
+}
+
+// For the rest of a scope, SSE arithmetic as C++ assumes it: rounding to
+// nearest, denormals neither flushed nor read as zero; the caller's MXCSR is
+// put back at the end. A host may run a module in any rounding mode, and
+// arithmetic whose last bit decides a result (a comparison, a truncation)
+// gives the same result in every mode only inside such a scope.
+class default_sse_rounding {
+public:
+    default_sse_rounding() {
+        asm volatile("stmxcsr %0" : "=m"(saved_));
+        uint32_t nearest = saved_ & ~uint32_t{0xE040}; // rounding bits 13-14, flush-to-zero, denormals-are-zero
+        asm volatile("ldmxcsr %0" : : "m"(nearest));
+    }
+    ~default_sse_rounding() { asm volatile("ldmxcsr %0" : : "m"(saved_)); }
+    default_sse_rounding(const default_sse_rounding&) = delete;
+    default_sse_rounding& operator=(const default_sse_rounding&) = delete;
+
+private:
+    uint32_t saved_ = 0;
+};
 
 } // namespace numeric

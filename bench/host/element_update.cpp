@@ -25,22 +25,30 @@ Actions active_actions(const Host::State& state, const ElementState& element) {
 
 // The value of one driven quantity: the callback's result, else the
 // variable's value, else 0 when there is neither.
-double driven_value(Host::State& state, MODULE_VAR& var, PMODULE_VAR_CALLBACK callback, bool zero) {
+// `axis` ("X ", "Y " or "") and `label` name the callback in a report.
+double driven_value(Host::State& state, MODULE_VAR& var, PMODULE_VAR_CALLBACK callback, bool zero, const char* axis,
+                   const std::string& label) {
     if (var.id != 0) state.refresh_var(var, zero);
-    if (callback != nullptr) return callback(&var);
+    if (callback != nullptr) {
+        double value = 0.0;
+        call_module(state.module_calls, state.faults, reinterpret_cast<const void*>(callback),
+                    [&] { return "the " + std::string(axis) + "callback of " + label; },
+                    [&] { value = callback(&var); });
+        return value;
+    }
     return var.id != 0 ? var.value : 0.0;
 }
 
 void update_icon(Host::State& state, ElementState& element, const Actions& actions) {
     auto* icon = reinterpret_cast<ELEMENT_ICON*>(element.element);
-    element.value = driven_value(state, icon->source_var, icon->callback, actions.value_zero);
+    element.value = driven_value(state, icon->source_var, icon->callback, actions.value_zero, "", element.label);
     element.shown = icon_value_shows(element.value);
 }
 
 void update_slider(Host::State& state, ElementState& element, const Actions& actions) {
     auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(element.element);
-    const double x = driven_value(state, slider->source_var_x, slider->callback_x, actions.value_zero);
-    const double y = driven_value(state, slider->source_var_y, slider->callback_y, actions.value_zero);
+    const double x = driven_value(state, slider->source_var_x, slider->callback_x, actions.value_zero, "X ", element.label);
+    const double y = driven_value(state, slider->source_var_y, slider->callback_y, actions.value_zero, "Y ", element.label);
     element.offset = {slider_pixels(x, slider->scale_x), slider_pixels(y, slider->scale_y)};
     element.element->offset = element.offset;
 }
@@ -50,7 +58,11 @@ void update_string(Host::State& state, ElementState& element, const Actions& act
     for (MODULE_VAR* var : {&string->source_var_1, &string->source_var_2, &string->source_var_3}) {
         if (var->id != 0) state.refresh_var(*var, actions.value_zero);
     }
-    if (string->callback != nullptr) string->callback(string->source_var_1.value);
+    if (string->callback != nullptr) {
+        call_module(state.module_calls, state.faults, reinterpret_cast<const void*>(string->callback),
+                    [&] { return "the callback of " + element.label; },
+                    [&] { string->callback(string->source_var_1.value); });
+    }
 }
 
 struct BusyGuard {

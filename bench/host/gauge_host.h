@@ -324,6 +324,7 @@ public:
 private:
     template <class Call>
     void call_into_module(const char* name, std::vector<uint32_t> args, Call call);
+    std::string entry_name(const std::string& field) const;
     void throw_pending_fault();
     bool is_700() const;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/host/gauge_host.h"
+#include "bench/host/module_calls.h"
 #include "bench/host/record_walk.h"
 #include "bench/host/resample.h"
 #include "bench/records/bounds.h"
@@ -143,6 +144,9 @@ struct Host::State {
     // Faults the services met since the session last looked; the session
     // turns the first into an Error once control is back in the host.
     std::vector<std::string> faults;
+
+    // What the host does around each call into module code (call_conditions.h).
+    detail::ModuleCalls module_calls;
 
     // --- used across the host's files
     Module* module_holding(const void* p, size_t bytes) const;

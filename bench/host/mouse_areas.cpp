@@ -91,7 +91,12 @@ void dispatch(Host::State& state, const MouseAreas& areas, int area, PIXPOINT po
     if (a.record.mouse_function != nullptr) {
         state.record("mouse_function", {static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y), flag}, true);
         PIXPOINT copy = point; // the function gets the host's copy
-        a.record.mouse_function(&copy, flag);
+        call_module(state.module_calls, state.faults, reinterpret_cast<const void*>(a.record.mouse_function),
+                    [&] {
+                        return "the mouse function of mouse area " + std::to_string(a.table_index) + " of " +
+                               gauge_label(*areas.gauge);
+                    },
+                    [&] { a.record.mouse_function(&copy, flag); });
     } else if (a.record.event_id != 0) {
         state.send_event(a.record.event_id, 0, "mouse area " + std::to_string(a.table_index));
     }

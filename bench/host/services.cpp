@@ -12,11 +12,14 @@ namespace {
 
 using detail::word;
 
+// `args` is a list, not a vector, so that no host code runs below the
+// module's stack before the bracket has looked at it.
 template <class Body>
-int32_t serve(const char* name, std::vector<uint32_t> args, Body body) {
+int32_t serve(const char* name, std::initializer_list<uint32_t> args, Body body) {
+    detail::ServiceBracket bracket(__builtin_frame_address(0));
     Host::State* state = detail::current_state();
     if (state == nullptr) return 0;
-    state->record(name, std::move(args));
+    state->record(name, std::vector<uint32_t>(args));
     try {
         body(*state);
         return 1;

@@ -34,6 +34,24 @@ private:
     const GAUGEHDR* previous_;
 };
 
+// The module function that the header field `field` names.
+const void* routine_address(const GAUGEHDR& gauge, const std::string& field) {
+    const std::pair<const char*, const void*> fields[] = {
+        {"query_routine", reinterpret_cast<const void*>(gauge.query_routine)},
+        {"install_routine", reinterpret_cast<const void*>(gauge.install_routine)},
+        {"initialize_routine", reinterpret_cast<const void*>(gauge.initialize_routine)},
+        {"update_routine", reinterpret_cast<const void*>(gauge.update_routine)},
+        {"generate_routine", reinterpret_cast<const void*>(gauge.generate_routine)},
+        {"draw_routine", reinterpret_cast<const void*>(gauge.draw_routine)},
+        {"kill_routine", reinterpret_cast<const void*>(gauge.kill_routine)},
+        {"gauge_callback", reinterpret_cast<const void*>(gauge.gauge_callback)},
+    };
+    for (const auto& [name, address] : fields) {
+        if (field == name) return address;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 GaugeSession::GaugeSession(Host& host, Module& module, GAUGEHDR* gauge) : host_(host), module_(module), gauge_(gauge) {
@@ -66,10 +84,19 @@ void GaugeSession::throw_pending_fault() {
 
 template <class Call>
 void GaugeSession::call_into_module(const char* name, std::vector<uint32_t> args, Call call) {
-    host_.state().record(name, std::move(args), true);
-    ActiveGauge active(host_.state(), gauge_);
-    call();
+    Host::State& state = host_.state();
+    state.record(name, std::move(args), true);
+    ActiveGauge active(state, gauge_);
+    detail::call_module(state.module_calls, state.faults, routine_address(*gauge_, name), [&] { return entry_name(name); },
+                        call);
     throw_pending_fault();
+}
+
+// "the update routine of gauge "X"" for the header field "update_routine".
+std::string GaugeSession::entry_name(const std::string& field) const {
+    std::string words = field;
+    std::replace(words.begin(), words.end(), '_', ' ');
+    return "the " + words + " of " + detail::gauge_label(*gauge_);
 }
 
 void GaugeSession::query() {

@@ -1,11 +1,14 @@
 #include "bench/stress/stress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iomanip>
 #include <ostream>
 #include <memory>
 #include <sstream>
 
+#include "bench/host/call_conditions.h"
 #include "bench/host/crash_guard.h"
 #include "bench/stress/stress_run.h"
 #include "bench/tool/exit_codes.h"
@@ -93,6 +96,23 @@ std::string summary(const StressFigures& f, const StressRequest& request) {
     return text.str();
 }
 
+// The most stack each entry point used, deepest first.
+std::string stack_report(const Host& host) {
+    std::vector<StackUse> uses = module_stack_use(host);
+    std::stable_sort(uses.begin(), uses.end(),
+                     [](const StackUse& a, const StackUse& b) { return a.most_bytes > b.most_bytes; });
+    std::ostringstream text;
+    text << "stack: the most bytes each entry point's own frames used (services it called not counted; an empty "
+            "call measures "
+         << empty_call_stack_bytes() << "; frames of its own within " << stack_use_precision(host)
+         << " bytes below a service call are not seen):";
+    for (const StackUse& use : uses) {
+        text << "\n  " << std::setw(6) << use.most_bytes << "  " << use.entry << " (" << use.calls << " call"
+             << (use.calls == 1 ? "" : "s") << ")";
+    }
+    return text.str();
+}
+
 int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
     tool::LoadedGauge loaded = tool::load_gauge(request.module, request.gauge);
     Host host;
@@ -106,9 +126,10 @@ int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
         *loaded.module, [&] { return run ? run->where() : std::string("the start of the run"); },
         [&] { return run ? summary(run->figures(), request) : replay_line(request); });
     run = std::make_unique<StressRun>(host, *loaded.module, *loaded.gauge, std::move(rules), request.seed, out, guard);
+    measure_module_stack(host, true);
     run->run(static_cast<uint64_t>(request.frames));
     const StressFigures figures = run->figures();
-    out << summary(figures, request) << std::endl;
+    out << summary(figures, request) << "\n" << stack_report(host) << std::endl;
     return figures.violations == 0 ? tool::exit_passed : tool::exit_failed;
 }
 

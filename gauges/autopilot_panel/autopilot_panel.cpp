@@ -44,7 +44,9 @@ double mach_hundredths(double mach) {
     return hundredths;
 }
 
+// Computed in the default rounding mode: its last bit decides the text.
 FLOAT64 show_mach(double mach) {
+    numeric::default_sse_rounding rounding;
     double hundredths = mach_hundredths(mach);
     // Truncated toward zero; the low 32 bits taken as a signed integer make
     // this defined for NaN, infinities and any other double.
@@ -81,7 +83,7 @@ void GAUGE_CALL ap_update() {
     routines::update();
     for (const ap_lamp_row& row : ap_lamp_table) {
         panel::lookup_var(*row.var);
-        bool lit = row.var->value != 0.0;
+        bool lit = !numeric::is_zero(row.var->value);
         set_lamp(row, lit);
         if (lit) apply_mode_effect(row.mode_effect);
     }

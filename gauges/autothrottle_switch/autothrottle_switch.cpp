@@ -6,6 +6,7 @@
 
 #include "framework/host_ids.h"
 #include "framework/module.h"
+#include "framework/numeric.h"
 #include "framework/standard_routines_610.h"
 
 namespace {
@@ -17,8 +18,9 @@ extern MOUSERECT autothrottle_mouse_rect[];
 using routines = standard_routines_610<autothrottle_gauge_header, autothrottle_element_list, autothrottle_mouse_rect>;
 
 // The up-lever picture shows (0.0) while armed and hides (-1.0) otherwise;
-// only an exact 0.0, negative zero included, counts as not armed.
-FLOAT64 GAUGE_CALL autothrottle_switch_cb(MODULE_VAR* var) { return var->value == 0.0 ? -1.0 : 0.0; }
+// only an exact 0.0, negative zero included, counts as not armed, also for a
+// host that reads denormals as zero.
+FLOAT64 GAUGE_CALL autothrottle_switch_cb(MODULE_VAR* var) { return numeric::is_zero(var->value) ? -1.0 : 0.0; }
 
 FAILURE_RECORD autothrottle_failures[] = {
     {.failure_key = 1, .action = 2, .zero_word = 0},

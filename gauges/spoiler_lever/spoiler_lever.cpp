@@ -4,6 +4,7 @@
 #include "brenlow_resources.h"
 
 #include <bit>
+#include <cmath>
 
 #include "framework/host_ids.h"
 #include "framework/host_image.h"
@@ -31,10 +32,16 @@ static_assert(spoiler_y_scale == 188.0 / 16383.0);
 
 // The handle's Y value: host variable 325 bounded to 0..16384. The upper
 // bound is 16384, so 16384 itself passes unchanged; fractions pass too.
+// NaN, which the host could not turn into a slider offset, counts as 0: the
+// lever's top, spoilers retracted. The result is the same in every rounding
+// and denormal mode: it is one of the two bounds or `v` itself, and "below
+// 0" is read from the bits, so a negative denormal is bounded also for a host
+// that reads denormals as zero.
 FLOAT64 GAUGE_CALL spoiler_lever_y_cb(MODULE_VAR* var) {
     double v = var->value;
+    if (std::isnan(v)) return 0.0;
     if (v > 16384.0) return 16384.0;
-    if (v < 0.0) return 0.0;
+    if (numeric::is_below_zero(v)) return 0.0;
     return v;
 }
 

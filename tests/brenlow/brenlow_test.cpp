@@ -65,19 +65,23 @@ TEST_P(Brenlow, HandleValueIsBoundedToZeroAnd16384) {
     } cases[] = {
         {-5.0, 0.0},     {0.0, 0.0},       {8191.5, 8191.5}, {16383.0, 16383.0}, {16384.0, 16384.0},
         {16384.5, 16384.0}, {20000.0, 16384.0}, {inf, 16384.0}, {-inf, 0.0},      {-1e300, 0.0},
+        // NaN has no slider offset: it counts as the lever's top.
+        {std::nan(""), 0.0}, {-std::nan(""), 0.0},
+        // The smallest denormals, either side of zero.
+        {4.9e-324, 4.9e-324}, {-4.9e-324, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "variable 325 = " << c.position);
         EXPECT_EQ(y_value_for(c.position), c.y_value);
     }
-    EXPECT_TRUE(std::isnan(y_value_for(std::nan("")))) << "NaN fails both comparisons and passes through";
+    EXPECT_TRUE(std::signbit(y_value_for(-0.0))) << "-0.0 is not below 0.0: it passes unchanged";
 }
 
 TEST_P(Brenlow, HandleMovesBy188PixelsOverItsTravel) {
     const struct {
         double position;
         int top_row;
-    } cases[] = {{0.0, 1}, {-5.0, 1}, {8191.5, 95}, {16383.0, 189}, {20000.0, 189}};
+    } cases[] = {{0.0, 1}, {-5.0, 1}, {8191.5, 95}, {16383.0, 189}, {20000.0, 189}, {std::nan(""), 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "variable 325 = " << c.position);
         gauge.frame_with(host_var::spoiler_handle_position, c.position);

@@ -1,0 +1,263 @@
+// The floating-point state and the stack measurement around calls into
+// module code (call_conditions.h, module_calls.h).
+#include "bench/host/call_conditions.h"
+
+#include <cstdio>
+
+#include "bench/host/host_state.h"
+
+namespace bench {
+namespace {
+
+constexpr uint16_t x87_precision_bits = 0x0300;
+constexpr uint16_t x87_rounding_bits = 0x0C00;
+constexpr uint16_t x87_state_bits = 0x1F3F; // infinity control, rounding, precision, exception masks
+constexpr uint32_t sse_rounding_bits = 0x6000;
+constexpr uint32_t sse_flush_to_zero = 0x8000;
+constexpr uint32_t sse_denormals_are_zero = 0x0040;
+constexpr uint32_t sse_status_flags = 0x003F;
+
+const char* const rounding_names[4] = {"nearest", "down", "up", "toward zero"};
+
+std::string hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+// The stack window painted below each measured call, and the word it is painted with.
+constexpr uintptr_t stack_window = 16 * 1024;
+constexpr uint32_t paint_word = 0x5AC4D1E7;
+
+// Paints [from, stack pointer) with the pattern. Inlined into its caller, so
+// nothing of the caller lives below the stack pointer it reads.
+[[gnu::always_inline]] inline uintptr_t paint_below_stack_pointer(uintptr_t from) {
+    uintptr_t sp;
+    asm volatile("movl %%esp, %0" : "=r"(sp));
+    if (sp > from) {
+        void* destination = reinterpret_cast<void*>(from);
+        uint32_t count = static_cast<uint32_t>((sp - from) / 4);
+        asm volatile("cld\n\trep stosl" : "+D"(destination), "+c"(count) : "a"(paint_word) : "memory", "cc");
+    }
+    return sp;
+}
+
+[[gnu::always_inline]] inline uintptr_t stack_pointer() {
+    uintptr_t sp;
+    asm volatile("movl %%esp, %0" : "=r"(sp));
+    return sp;
+}
+
+// The lowest word in [from, to) that no longer holds the pattern; `to` if none.
+[[gnu::always_inline]] inline uintptr_t lowest_dirty(uintptr_t from, uintptr_t to) {
+    for (auto* p = reinterpret_cast<const volatile uint32_t*>(from); reinterpret_cast<uintptr_t>(p) < to; ++p) {
+        if (*p != paint_word) return reinterpret_cast<uintptr_t>(p);
+    }
+    return to;
+}
+
+// The lowest address of the thread's stack that may be painted: above the
+// committed limit. The limit is first pushed down by touching the pages a
+// window needs, so that painting never meets the guard page.
+[[gnu::noinline]] void commit_stack_pages() {
+    volatile char pages[stack_window * 3];
+    for (size_t i = 0; i < sizeof pages; i += 4096) pages[i] = 0;
+}
+
+// The thread's committed stack limit: NT_TIB::StackLimit, word 2 of the
+// thread information block that fs addresses.
+uintptr_t stack_floor() {
+    uintptr_t limit;
+    asm volatile("movl %%fs:8, %0" : "=r"(limit));
+    return limit + 4096;
+}
+
+__stdcall void empty_function() {}
+
+} // namespace
+
+// --- floating-point state
+
+std::string FpControl::describe() const {
+    const int precision_code = (x87_control & x87_precision_bits) >> 8;
+    const char* precision = precision_code == 0 ? "24-bit" : precision_code == 2 ? "53-bit" : precision_code == 3 ? "64-bit" : "reserved";
+    std::string text = std::string("x87 ") + precision + ", " + rounding_names[(x87_control & x87_rounding_bits) >> 10] +
+                       "; SSE " + rounding_names[(mxcsr & sse_rounding_bits) >> 13];
+    if ((mxcsr & sse_flush_to_zero) != 0) text += ", FTZ";
+    if ((mxcsr & sse_denormals_are_zero) != 0) text += ", DAZ";
+    return text;
+}
+
+FpControl current_fp_control() {
+    FpControl control;
+    asm volatile("fnstcw %0" : "=m"(control.x87_control));
+    asm volatile("stmxcsr %0" : "=m"(control.mxcsr));
+    control.x87_control &= x87_state_bits;
+    control.mxcsr &= ~sse_status_flags;
+    return control;
+}
+
+void set_fp_control(const FpControl& control) {
+    uint16_t x87 = control.x87_control;
+    uint32_t mxcsr = control.mxcsr;
+    asm volatile("fldcw %0" : : "m"(x87));
+    asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+}
+
+std::vector<FpControl> fp_control_table(const FpControl& base) {
+    std::vector<FpControl> table;
+    const uint16_t precisions[] = {0x0000, 0x0200, 0x0300};
+    for (uint16_t precision : precisions) {
+        for (uint16_t x87_rounding = 0; x87_rounding < 4; ++x87_rounding) {
+            for (uint32_t sse_rounding = 0; sse_rounding < 4; ++sse_rounding) {
+                for (uint32_t flags : {0u, sse_flush_to_zero, sse_denormals_are_zero,
+                                       sse_flush_to_zero | sse_denormals_are_zero}) {
+                    FpControl c = base;
+                    c.x87_control = static_cast<uint16_t>((base.x87_control & ~(x87_precision_bits | x87_rounding_bits)) |
+                                                          precision | (x87_rounding << 10));
+                    c.mxcsr = (base.mxcsr & ~(sse_rounding_bits | sse_flush_to_zero | sse_denormals_are_zero)) |
+                              (sse_rounding << 13) | flags;
+                    table.push_back(c);
+                }
+            }
+        }
+    }
+    return table;
+}
+
+FpControlScope::FpControlScope(const FpControl& control) : saved_(current_fp_control()) { set_fp_control(control); }
+FpControlScope::~FpControlScope() { set_fp_control(saved_); }
+
+void set_module_fp_control(Host& host, std::optional<FpControl> control) { host.state().module_calls.module_fp = control; }
+
+// --- stack figures
+
+void measure_module_stack(Host& host, bool on) {
+    if (on) commit_stack_pages();
+    host.state().module_calls.measure_stack = on;
+}
+
+std::vector<StackUse> module_stack_use(const Host& host) {
+    return const_cast<Host&>(host).state().module_calls.stack_use;
+}
+
+uint32_t stack_use_precision(const Host& host) { return const_cast<Host&>(host).state().module_calls.service_band; }
+
+uint32_t empty_call_stack_bytes() {
+    commit_stack_pages();
+    detail::ModuleCalls calls;
+    calls.measure_stack = true;
+    std::vector<std::string> faults;
+    auto call = [] { empty_function(); };
+    detail::call_module(calls, faults, reinterpret_cast<const void*>(&empty_function),
+                        [] { return std::string("an empty function"); }, call);
+    return calls.stack_use.empty() ? 0 : calls.stack_use.front().most_bytes;
+}
+
+namespace detail {
+
+ModuleCalls* running_module_calls = nullptr;
+
+void ModuleCalls::run(std::vector<std::string>& faults, const void* function, Namer name, const void* naming,
+                      Thunk thunk, void* call) {
+    const FpControl outer = current_fp_control();
+    ModuleCalls* const running_before = running_module_calls;
+    running_module_calls = this;
+    if (depth_ == 0) host_own_ = outer;
+    const FpControl inside = module_fp ? *module_fp : outer;
+    if (inside != outer) set_fp_control(inside);
+    ++depth_;
+    if (measure_stack) {
+        Measure measure;
+        measured_call(thunk, call, measure);
+        record_stack(function, name, naming, measure);
+    } else {
+        thunk(call);
+    }
+    --depth_;
+    running_module_calls = running_before;
+    const FpControl after = current_fp_control();
+    if (after != inside) {
+        std::string change;
+        if (after.x87_control != inside.x87_control) {
+            change = "x87 control word " + hex(inside.x87_control, 4) + " to " + hex(after.x87_control, 4);
+        }
+        if (after.mxcsr != inside.mxcsr) {
+            change += (change.empty() ? "" : ", ") + std::string("MXCSR ") + hex(inside.mxcsr, 4) + " to " +
+                      hex(after.mxcsr, 4);
+        }
+        faults.push_back(name(naming) + " changed the floating-point state (" + change +
+                               ") and did not put it back; a module must leave the x87 control word and MXCSR as "
+                               "it found them, restoring any mode it sets before it returns.");
+    }
+    if (after != outer) set_fp_control(outer);
+}
+
+// Kept out of line so that its frame, the one whose stack pointer is the
+// measure's top, holds nothing below that pointer while the module runs.
+[[gnu::noinline]] void ModuleCalls::measured_call(Thunk thunk, void* call, Measure& measure) {
+    const uintptr_t sp = stack_pointer();
+    const uintptr_t floor = stack_floor();
+    measure.bottom = sp - stack_window > floor ? sp - stack_window : floor;
+    measures_.push_back(&measure);
+    measure.top = paint_below_stack_pointer(measure.bottom);
+    measure.low = measure.top;
+    thunk(call);
+    const uintptr_t dirty = lowest_dirty(measure.bottom, measure.top);
+    const bool host_residue = dirty >= measure.residue_low && dirty < measure.residue_high;
+    if (dirty < measure.low && !host_residue) measure.low = dirty;
+    measures_.pop_back();
+}
+
+void ModuleCalls::record_stack(const void* function, Namer name, const void* naming, const Measure& measure) {
+    auto [it, first] = stack_index_.try_emplace(function, stack_use.size());
+    if (first) stack_use.push_back({name(naming), 0, 0});
+    StackUse& use = stack_use[it->second];
+    ++use.calls;
+    // A module that reached the bottom of the window used at least the window.
+    const auto bytes = static_cast<uint32_t>(measure.top - measure.low);
+    if (bytes > use.most_bytes) use.most_bytes = bytes;
+}
+
+void ModuleCalls::service_entered(const void* caller_frame) {
+    if (depth_ == 0) return;
+    if (module_fp) {
+        service_module_fp_.push_back(current_fp_control());
+        if (service_module_fp_.back() != host_own_) set_fp_control(host_own_);
+    }
+    if (measures_.empty()) return;
+    Measure& m = *measures_.back();
+    // The module's frames end at the return address of its call. Below the
+    // host's frames since then may lie deeper frames of its own from before
+    // the call; frames of its own within the host's are not told apart.
+    const uintptr_t module_edge = reinterpret_cast<uintptr_t>(caller_frame) + 4;
+    const uintptr_t sp = stack_pointer();
+    const uintptr_t dirty = lowest_dirty(m.bottom, sp);
+    if (open_services_ < service_edges_.size()) service_edges_[open_services_] = module_edge;
+    ++open_services_;
+    const uintptr_t low = dirty < sp ? dirty : module_edge;
+    if (low < m.low) m.low = low;
+    if (module_edge > sp && module_edge - sp > service_band) service_band = static_cast<uint32_t>(module_edge - sp);
+}
+
+void ModuleCalls::service_left() {
+    if (depth_ == 0) return;
+    if (module_fp && !service_module_fp_.empty()) {
+        set_fp_control(service_module_fp_.back());
+        service_module_fp_.pop_back();
+    }
+    if (measures_.empty() || open_services_ == 0) return;
+    // What the service dirtied is painted again, for the module's next
+    // frames; the host's frames above the stack pointer here stay.
+    Measure& m = *measures_.back();
+    const uintptr_t sp = paint_below_stack_pointer(m.bottom);
+    --open_services_;
+    if (open_services_ >= service_edges_.size()) return;
+    const uintptr_t module_edge = service_edges_[open_services_];
+    if (sp < m.residue_low) m.residue_low = sp;
+    if (module_edge > m.residue_high) m.residue_high = module_edge;
+    if (module_edge > sp && module_edge - sp > service_band) service_band = static_cast<uint32_t>(module_edge - sp);
+}
+
+} // namespace detail
+} // namespace bench
