@@ -58,6 +58,7 @@ std::vector<CheckDefinition> elements_checks();
 std::vector<CheckDefinition> failures_checks();
 std::vector<CheckDefinition> mouse_checks();
 std::vector<CheckDefinition> pointers_checks();
+std::vector<CheckDefinition> imports_checks();
 
 // Why a check that needs `needs` cannot run on `model`; empty when it can.
 std::string missing_for(Needs needs, const Model& model);

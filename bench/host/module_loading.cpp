@@ -48,14 +48,23 @@ std::optional<pe::Image> check_file(const std::string& path, std::string& error)
 }
 
 // Why Windows refused the file. A DLL it imports that is missing is named,
-// since Windows' own words ("module not found") seem to mean the file itself.
+// since Windows' own words ("module not found") seem to mean the file itself:
+// a library of the kit belongs beside the module, anything else (a compiler
+// runtime) inside it.
 std::string load_failure(const pe::Image& file, DWORD code) {
-    std::string own_imports;
+    std::string kit_libraries, foreign;
     for (const std::string& dll : file.imported_dlls) {
-        if (!pe::is_windows_system_dll(dll)) own_imports += (own_imports.empty() ? "" : ", ") + dll;
+        if (pe::is_windows_system_dll(dll)) continue;
+        std::string& list = pe::is_kit_library(dll) ? kit_libraries : foreign;
+        list += (list.empty() ? "" : ", ") + dll;
     }
-    if (code != ERROR_MOD_NOT_FOUND || own_imports.empty()) return windows_message(code);
-    return "a DLL it imports is missing; put " + own_imports + " beside it (error " + std::to_string(code) + ")";
+    if (code != ERROR_MOD_NOT_FOUND || (kit_libraries.empty() && foreign.empty())) return windows_message(code);
+    const std::string error = " (error " + std::to_string(code) + ")";
+    if (!foreign.empty()) {
+        return "it imports " + foreign + ", neither a Windows system DLL nor a library of the kit, which no host has" +
+               error + ". " + pe::link_statically_fix;
+    }
+    return "a DLL it imports is missing; put " + kit_libraries + " beside it" + error;
 }
 
 } // namespace

@@ -392,4 +392,6 @@ bool is_windows_system_dll(std::string_view name) {
     return std::find(std::begin(system_dlls), std::end(system_dlls), key) != std::end(system_dlls);
 }
 
+bool is_kit_library(std::string_view name) { return lower(name) == "audrel.dll"; }
+
 } // namespace bench::pe

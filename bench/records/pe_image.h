@@ -80,4 +80,15 @@ std::optional<std::vector<ImportedFunction>> mapped_imported_functions(const voi
 // Compared without regard to case.
 bool is_windows_system_dll(std::string_view name);
 
+// The libraries the kit gives a gauge beside the host's services, which a
+// module may import: Audrel.dll, the sound library. Compared without regard
+// to case.
+bool is_kit_library(std::string_view name);
+
+// What to do about any other import (a compiler runtime such as
+// libgcc_s_dw2-1.dll or libstdc++-6.dll): no host has it to give.
+constexpr const char* link_statically_fix =
+    "Link the module statically (-static -static-libgcc -static-libstdc++, which add_gauge_module() sets), so that "
+    "the runtime it needs is part of the module.";
+
 } // namespace bench::pe

@@ -326,6 +326,41 @@ TEST(GaugebenchShow, NamesTheImportedDllThatIsMissing) {
     EXPECT_TRUE(contains(run.err, "Vostrel.gau: a DLL it imports is missing; put Audrel.dll beside it (error 126).")) << run.err;
 }
 
+// A module that imports a DLL no host gives a gauge (a compiler runtime left
+// out of a static link): check and the commands that load it say the same fix.
+TEST(GaugebenchCheck, AnImportNoHostHasIsAnErrorWithTheFix) {
+    fs::path folder = fresh_folder("foreign_import");
+    std::string bytes = read_file(VOSTREL_MODULE_PATH);
+    for (size_t at = bytes.find("Audrel.dll"); at != std::string::npos; at = bytes.find("Audrel.dll", at)) {
+        bytes.replace(at, 10, "libgcc.dll");
+    }
+    const fs::path module = folder / "Foreign.gau";
+    std::ofstream(module, std::ios::binary) << bytes;
+    const std::string fix = "Link the module statically (-static -static-libgcc -static-libstdc++, which "
+                            "add_gauge_module() sets), so that the runtime it needs is part of the module.";
+
+    BenchRun check = run_gaugebench({"check", module.string()});
+    EXPECT_EQ(check.exit_code, 1u) << check.out;
+    EXPECT_TRUE(contains(check.out, "error [imports.available-to-the-host] imports > \"libgcc.dll\": is neither a "
+                                    "Windows system DLL nor a library of the kit (Audrel.dll), so no host has it to "
+                                    "give the module. Fix: " + fix))
+        << check.out;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", module.string(), "-o", (folder / "x.png").string()},
+          std::vector<std::string>{"stress", module.string(), "--frames", "1"}}) {
+        BenchRun refused = run_gaugebench(args);
+        EXPECT_EQ(refused.exit_code, 2u) << args[0];
+        EXPECT_TRUE(contains(refused.err, "Foreign.gau: it imports libgcc.dll, neither a Windows system DLL nor a "
+                                          "library of the kit, which no host has (error 126). " + fix))
+            << refused.err;
+        EXPECT_FALSE(contains(refused.err, "beside it")) << refused.err;
+    }
+
+    BenchRun good = run_gaugebench({"check", "--only", "imports.available-to-the-host", VOSTREL_MODULE_PATH});
+    EXPECT_EQ(good.exit_code, 0u) << good.out;
+}
+
 TEST(GaugebenchRun, RecordsTheSoundCallsAndWritesTheMix) {
     fs::path folder = fresh_folder("sound");
     fs::path scenario = write_scenario(folder, "sound.scn", "set 584 1\nframes 18\n");
