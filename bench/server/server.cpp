@@ -655,7 +655,12 @@ private:
 
 void accept(tcp::acceptor& acceptor, Bench& bench) {
     acceptor.async_accept([&acceptor, &bench](const beast::error_code& failed, tcp::socket socket) {
-        if (!failed) std::make_shared<HttpSession>(std::move(socket), bench)->run();
+        if (!failed) {
+            // Frames and answers are small: sent at once, not held back to fill a packet.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(std::move(socket), bench)->run();
+        }
         accept(acceptor, bench);
     });
 }

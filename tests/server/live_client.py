@@ -37,6 +37,7 @@ class Page:
 
     def __init__(self, host, port, origin=None, host_header=None, timeout=10):
         self.sock = socket.create_connection((host, port), timeout=timeout)
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)  # as browsers do
         key = base64.b64encode(os.urandom(16)).decode()
         lines = [
             "GET /live HTTP/1.1",

@@ -1,0 +1,95 @@
+"""The live bench's speed, printed: the latency from a click sent by a page
+to the changed frame that page receives (median and worst of a few hundred),
+and the frames per second the bench holds on the demo panel with one page
+and with ten. A benchmark, not a test: it fails only when the bench does not
+answer at all.
+
+    /usr/bin/python3 tests/server/live_benchmark.py   (GAUGEBENCH, GAUGE_DIST_DIR as for the tests)
+"""
+import random
+import statistics
+import threading
+import time
+
+from bench_paths import DIST, GAUGEBENCH, module
+from live_client import LiveBench, is_frame, is_type
+
+CLICKS = 300
+MEASURE_SECONDS = 10
+
+
+def click_latency():
+    with LiveBench(GAUGEBENCH, module("Dravon"), extra=("--rules", str(DIST / "demo_rules.scn"))) as bench:
+        page = bench.connect()
+        page.receive_until(is_frame)
+        latencies = []
+        for _ in range(CLICKS):
+            time.sleep(random.uniform(0, 0.0556))  # clicks fall anywhere in the host's frame period
+            sent = time.perf_counter()
+            page.send({"cmd": "click", "x": 13, "y": 12})
+            page.receive_until(is_frame, timeout=5)
+            latencies.append((time.perf_counter() - sent) * 1000)
+        page.close()
+    return latencies
+
+
+def frames_per_second(pages):
+    """The demo panel's handle moved on every 20 ms, so every host frame changes."""
+    with LiveBench(GAUGEBENCH, str(DIST / "demo.panel")) as bench:
+        driver = bench.connect()
+        watchers = [bench.connect() for _ in range(pages)]
+        for watcher in watchers:
+            watcher.receive_until(is_frame)
+        stop = threading.Event()
+
+        def move_the_handle():
+            position = 0
+            while not stop.is_set():
+                position = (position + 50) % 16384
+                driver.send({"cmd": "set", "var": 325, "value": position})
+                time.sleep(0.02)
+
+        counts = []
+
+        def watch(watcher):
+            frames, first, last = 0, None, None
+            deadline = time.perf_counter() + MEASURE_SECONDS
+            while time.perf_counter() < deadline:
+                message = watcher.receive(timeout=5)
+                if is_frame(message):
+                    frames += 1
+                    first = message.frame if first is None else first
+                    last = message.frame
+            counts.append((frames / MEASURE_SECONDS, (last - first) / MEASURE_SECONDS))
+
+        mover = threading.Thread(target=move_the_handle)
+        mover.start()
+        threads = [threading.Thread(target=watch, args=(w,)) for w in watchers]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        stop.set()
+        mover.join()
+        for page in [driver, *watchers]:
+            page.close()
+    received = statistics.mean(c[0] for c in counts)
+    host = statistics.mean(c[1] for c in counts)
+    return received, host, min(c[0] for c in counts)
+
+
+def main():
+    random.seed(16)
+    latencies = click_latency()
+    print(f"click to changed frame, {len(latencies)} clicks on Dravon.gau: "
+          f"median {statistics.median(latencies):.1f} ms, 95th percentile "
+          f"{statistics.quantiles(latencies, n=20)[-1]:.1f} ms, worst {max(latencies):.1f} ms, "
+          f"best {min(latencies):.1f} ms (host frame period 55.6 ms)")
+    for pages in (1, 10):
+        received, host, slowest = frames_per_second(pages)
+        print(f"demo panel, {pages:2} page(s) open, every frame changed: host {host:.1f} frames/s, "
+              f"each page received {received:.1f} frames/s (slowest page {slowest:.1f})")
+
+
+if __name__ == "__main__":
+    main()
