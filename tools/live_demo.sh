@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset deliverables
-exec build/dist/gaugebench serve build/dist/demo.panel --rules build/dist/demo_rules.scn "$@"
+exec build/dist/gaugebench serve build/dist/cockpit.panel --rules build/dist/cockpit_rules.scn "$@"

@@ -19,10 +19,12 @@ from browser import chromium
 from live_client import LiveBench
 
 ZOOM = 2
-# Where the demo panel places its gauges (bench/server/demo.panel).
-QUELLAN = (10, 10)
-BRENLOW = (305, 16)
-DRAVON = (392, 20)
+# Where the demo panel places its gauges (bench/scenarios/cockpit.panel);
+# the switch is drawn twice its own size.
+QUELLAN = (100, 5)
+BRENLOW = (400, 12)
+DRAVON = (24, 40)
+DRAVON_SCALE = 2
 # Quellan's five displays, in its own pixels: the red digits live here.
 QUELLAN_DISPLAYS = (45, 25, 245, 150)
 PICTURES = os.environ.get("LIVE_PAGE_PICTURES")  # where the screenshots for the README go, if set
@@ -120,8 +122,8 @@ class DemoPanel(PageTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.bench = LiveBench(GAUGEBENCH, str(DIST / "demo.panel"),
-                              extra=("--rules", str(DIST / "demo_rules.scn"))).__enter__()
+        cls.bench = LiveBench(GAUGEBENCH, str(DIST / "cockpit.panel"),
+                              extra=("--rules", str(DIST / "cockpit_rules.scn"))).__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -131,17 +133,19 @@ class DemoPanel(PageTest):
         self.open_page(self.bench)
 
     def test_clicking_the_autothrottle_switch_logs_its_event_and_moves_the_lever(self):
-        lever_up = (DRAVON[0] + 14, DRAVON[1] + 6)
-        armed = self.var_value(123) == "1"
-        before_events, before_frame = self.logged("0x10144"), self.frame()
-        self.click_at(DRAVON[0] + 13, DRAVON[1] + 12)
+        switch = lambda: self.pixels(DRAVON[0], DRAVON[1], 29 * DRAVON_SCALE, 26 * DRAVON_SCALE)
+        before_switch, before_events, before_frame = switch(), self.logged("0x10144"), self.frame()
+        self.click_at(*self.on_switch())
         self.wait_for(lambda: self.logged("0x10144") > before_events, "the event in the log")
-        self.wait_for(lambda: (self.pixel(*lever_up) == (0xB1, 0xB1, 0xB1)) != armed, "the lever to move")
+        self.wait_for(lambda: switch() != before_switch, "the lever to move")
         row = self.js("return document.querySelector(\"#events tr[data-event='0x10144']\").innerText")
         self.assertIn("Dravon", row)
         self.assertIn("mouse area", row)
         self.assertGreater(self.frame(), before_frame)
         self.screenshot("live-bench.png")
+
+    def on_switch(self):
+        return DRAVON[0] + 13 * DRAVON_SCALE, DRAVON[1] + 12 * DRAVON_SCALE
 
     def test_dragging_the_spoiler_handle_makes_it_follow(self):
         column = lambda: self.pixels(BRENLOW[0] + 10, BRENLOW[1], 60, 227)
@@ -181,7 +185,7 @@ class DemoPanel(PageTest):
 
     def test_hovering_shows_the_areas_cursor_and_help_id(self):
         canvas = self.driver.find_element(By.ID, "panel")
-        ActionChains(self.driver).move_to_element_with_offset(canvas, *self.canvas_offset(DRAVON[0] + 13, DRAVON[1] + 12)).perform()
+        ActionChains(self.driver).move_to_element_with_offset(canvas, *self.canvas_offset(*self.on_switch())).perform()
         info = lambda: self.js("return document.getElementById('hover-info').dataset")
         self.wait_for(lambda: info().get("help") == "0xA439", "the switch's help id")
         self.assertEqual(info()["cursor"], "hand")
@@ -211,13 +215,13 @@ class DemoPanel(PageTest):
         self.wait_for(lambda: self.js("return liveBench.paused"), "the host to pause")
         frame = self.js("return liveBench.frame")
         time.sleep(0.5)
-        self.click_at(DRAVON[0] + 13, DRAVON[1] + 12)  # changes the picture at the next frame
+        self.click_at(*self.on_switch())  # changes the picture at the next frame
         time.sleep(0.3)
         self.assertEqual(self.js("return liveBench.frame"), frame)
         self.driver.find_element(By.ID, "step").click()
         self.wait_for(lambda: self.js("return liveBench.frame") > frame, "the stepped frame")
         stepped = self.js("return liveBench.frame")
-        self.click_at(DRAVON[0] + 13, DRAVON[1] + 12)
+        self.click_at(*self.on_switch())
         time.sleep(0.5)
         self.assertEqual(self.js("return liveBench.frame"), stepped)  # paused again after the one frame
         self.driver.find_element(By.ID, "pause").click()
@@ -226,8 +230,8 @@ class DemoPanel(PageTest):
     def test_the_panel_is_drawn_crisp_at_every_zoom(self):
         canvas = self.driver.find_element(By.ID, "panel")
         self.assertEqual(canvas.value_of_css_property("image-rendering"), "pixelated")
-        self.assertEqual(self.js("return [liveBench.width, liveBench.height]"), [430, 260])
-        self.assertEqual(canvas.size["width"], 430 * ZOOM)
+        self.assertEqual(self.js("return [liveBench.width, liveBench.height]"), [480, 250])
+        self.assertEqual(canvas.size["width"], 480 * ZOOM)
 
 
 class ModuleFile(PageTest):
@@ -248,7 +252,7 @@ class ModuleFile(PageTest):
         os.replace(path.with_suffix(".new"), path)
 
     def test_a_rebuilt_module_is_reloaded_and_a_bad_file_is_refused(self):
-        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--rules", str(DIST / "demo_rules.scn"))
+        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--rules", str(DIST / "cockpit_rules.scn"))
         first_time = self.js("return document.getElementById('file-time').textContent")
         self.set_var(123, 1)
         self.replace(path, module("Dravon"))
@@ -279,7 +283,7 @@ class ModuleFile(PageTest):
         self.assertEqual(self.var_value(9002), "1e+300")  # the variables were given again
 
     def test_a_recorded_session_replays_to_a_pass(self):
-        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--rules", str(DIST / "demo_rules.scn"))
+        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--rules", str(DIST / "cockpit_rules.scn"))
         self.driver.find_element(By.ID, "record").click()
         self.wait_for(lambda: self.js("return liveBench.recording"), "the recording to start")
         self.click_at(13, 12)

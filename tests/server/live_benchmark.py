@@ -19,7 +19,7 @@ MEASURE_SECONDS = 10
 
 
 def click_latency():
-    with LiveBench(GAUGEBENCH, module("Dravon"), extra=("--rules", str(DIST / "demo_rules.scn"))) as bench:
+    with LiveBench(GAUGEBENCH, module("Dravon"), extra=("--rules", str(DIST / "cockpit_rules.scn"))) as bench:
         page = bench.connect()
         page.receive_until(is_frame)
         latencies = []
@@ -35,7 +35,7 @@ def click_latency():
 
 def frames_per_second(pages):
     """The demo panel's handle moved on every 20 ms, so every host frame changes."""
-    with LiveBench(GAUGEBENCH, str(DIST / "demo.panel")) as bench:
+    with LiveBench(GAUGEBENCH, str(DIST / "cockpit.panel")) as bench:
         driver = bench.connect()
         watchers = [bench.connect() for _ in range(pages)]
         for watcher in watchers:
