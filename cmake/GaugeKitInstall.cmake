@@ -10,8 +10,8 @@
 #     DIR/include/gaugekit/         framework/ (headers, and the sources compiled into each module),
 #                                   audrel/sound_library.h
 #     DIR/lib/                      libaudrel_import.a, cmake/GaugeKit/ (find_package(GaugeKit))
-#     DIR/share/gaugekit/           cmake/ (module functions, cross toolchain), tools/, doc/,
-#                                   examples/flaps/
+#     DIR/share/gaugekit/           cmake/ (module functions, cross toolchain), tools/, docs/,
+#                                   bench/SCENARIOS.md, examples/flaps/
 include_guard(GLOBAL)
 include(CMakePackageConfigHelpers)
 
@@ -42,11 +42,22 @@ install(PROGRAMS
         ${_kit_source_dir}/tools/png_to_bmp.py
         ${_kit_source_dir}/tools/crash_address.py
     DESTINATION share/gaugekit/tools COMPONENT kit)
-# The author's pages, laid out as in docs/ so that their links hold.
-install(FILES ${_kit_source_dir}/docs/kit.md ${_kit_source_dir}/docs/crash-reports.md
-    DESTINATION share/gaugekit/doc COMPONENT kit)
-install(DIRECTORY ${_kit_source_dir}/docs/reference DESTINATION share/gaugekit/doc COMPONENT kit)
-install(FILES ${_kit_source_dir}/docs/pictures/flaps.png DESTINATION share/gaugekit/doc/pictures COMPONENT kit)
+# The author's pages, laid out as in this tree (docs/, bench/SCENARIOS.md,
+# examples/) so that their links hold; a test follows every link of the
+# installed copy.
+install(FILES
+        ${_kit_source_dir}/docs/guide.md
+        ${_kit_source_dir}/docs/kit.md
+        ${_kit_source_dir}/docs/rules.md
+        ${_kit_source_dir}/docs/panels.md
+        ${_kit_source_dir}/docs/crash-reports.md
+    DESTINATION share/gaugekit/docs COMPONENT kit)
+install(DIRECTORY ${_kit_source_dir}/docs/reference DESTINATION share/gaugekit/docs COMPONENT kit)
+install(FILES
+        ${_kit_source_dir}/docs/pictures/flaps.png
+        ${_kit_source_dir}/docs/pictures/cockpit.png
+        ${_kit_source_dir}/docs/pictures/panel_filters.png
+    DESTINATION share/gaugekit/docs/pictures COMPONENT kit)
 # The example project, a gauge to start from.
 install(DIRECTORY ${_kit_source_dir}/examples/flaps DESTINATION share/gaugekit/examples COMPONENT kit)
 
