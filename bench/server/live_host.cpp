@@ -228,6 +228,8 @@ bool LiveHost::load_copy(bool reload, bool first_frame) {
         fs::create_directories(folder);
         next = load_files(folder.string());
     } catch (const std::exception& failed) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
         // The copy's path means nothing to the author: name the file itself.
         std::string sentence = failed.what();
         std::string copy = bench::tool::windows_path((folder / fs::path(options_.module).filename()).string());
@@ -236,6 +238,10 @@ bool LiveHost::load_copy(bool reload, bool first_frame) {
         return false;
     }
     stop_gauge();
+    // The copies of the files just unloaded are no longer needed.
+    std::error_code ignored;
+    if (!loaded_folder_.empty()) fs::remove_all(loaded_folder_, ignored);
+    loaded_folder_ = folder.string();
     loaded_ = std::move(next);
     panel_ = loaded_->panel.get();
     try {

@@ -111,6 +111,7 @@ private:
     std::unique_ptr<bench::CrashGuard> guard_;
     std::optional<gaugebench::AudrelLink> audrel_;
     int generation_ = 0;
+    std::string loaded_folder_; // the copies now loaded
     std::string file_time_;
 
     std::vector<gaugebench::EventRule> rules_;
