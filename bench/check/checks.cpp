@@ -11,7 +11,7 @@ const std::vector<CheckDefinition>& check_definitions() {
     static const std::vector<CheckDefinition> checks = [] {
         std::vector<CheckDefinition> all;
         for (auto family : {exports_checks, linkage_checks, import_table_checks, header_checks, elements_checks,
-                            failures_checks, mouse_checks, pointers_checks, imports_checks}) {
+                            failures_checks, mouse_checks, pointers_checks, imports_checks, image_checks}) {
             std::vector<CheckDefinition> checks = family();
             all.insert(all.end(), checks.begin(), checks.end());
         }

@@ -1,5 +1,5 @@
 // The table of checks, one file per family (exports, linkage, import table,
-// header, elements, failures, mouse, pointers), each check's name, sentence
+// header, elements, failures, mouse, pointers, image), each check's name, sentence
 // and function together. Each check reads the walked records
 // (bench/records/model.h) and writes findings under its own name; none reads
 // memory on its own except through the module image's checked reads.
@@ -59,6 +59,7 @@ std::vector<CheckDefinition> failures_checks();
 std::vector<CheckDefinition> mouse_checks();
 std::vector<CheckDefinition> pointers_checks();
 std::vector<CheckDefinition> imports_checks();
+std::vector<CheckDefinition> image_checks();
 
 // Why a check that needs `needs` cannot run on `model`; empty when it can.
 std::string missing_for(Needs needs, const Model& model);

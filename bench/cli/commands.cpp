@@ -10,6 +10,7 @@
 #include "bench/cli/image.h"
 #include "bench/cli/outputs.h"
 #include "bench/cli/runner.h"
+#include "bench/host/call_conditions.h"
 #include "bench/cli/scenario.h"
 #include "bench/host/crash_guard.h"
 #include "bench/panels/panel_loading.h"
@@ -269,7 +270,7 @@ const CommandForm show_form = {
 
 const CommandForm run_form = {
     .name = "run",
-    .synopses = {"MODULE.gau SCENARIO [--gauge NAME] [--out DIR] [--references DIR] [--record-references]",
+    .synopses = {"MODULE.gau SCENARIO [--gauge NAME] [--out DIR] [--references DIR] [--record-references] [--relocate]",
                  "PANEL.panel SCENARIO [--out DIR] [--references DIR] [--record-references]",
                  "MODULE.gau|PANEL.panel --list-elements [--gauge NAME]"},
     .summary = "Runs a scenario (bench/SCENARIOS.md) against the gauge, or the gauges of a panel (docs/panels.md), and "
@@ -279,7 +280,8 @@ const CommandForm run_form = {
                 {"--out", "DIR", "where the outputs go (default: <scenario>.out beside the scenario)"},
                 {"--references", "DIR", "the reference pictures (default: references/ beside the scenario's folder)"},
                 {"--record-references", nullptr, "store a snapshot that has no reference yet as its reference"},
-                {"--list-elements", nullptr, "list the gauge's elements, as `expect text` numbers them, and stop"}},
+                {"--list-elements", nullptr, "list the gauge's elements, as `expect text` numbers them, and stop"},
+                {"--relocate", nullptr, "load the modules away from their preferred base, so the loader relocates them"}},
     .min_arguments = 1,
     .max_arguments = 2,
     .arguments_rule = "run takes a module or panel file and a scenario file",
@@ -293,6 +295,7 @@ int show_command(const Arguments& args, std::ostream& out, std::ostream& err) {
 
 int run_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     return run_subcommand(run_form, args, out, err, [&](const CommandLine& line) {
+        bench::load_modules_relocated(line.has("--relocate"));
         return line.has("--list-elements") ? list_elements(line, out, err) : run_scenario(line, out, err);
     });
 }

@@ -2,6 +2,8 @@
 // module code (call_conditions.h, module_calls.h).
 #include "bench/host/call_conditions.h"
 
+#include <windows.h>
+
 #include <cstdio>
 
 #include "bench/host/host_state.h"
@@ -154,7 +156,27 @@ uint32_t empty_call_stack_bytes() {
     return calls.stack_use.empty() ? 0 : calls.stack_use.front().most_bytes;
 }
 
+// --- address
+
+namespace {
+bool relocated_loading = false;
+} // namespace
+
+void load_modules_relocated(bool on) { relocated_loading = on; }
+bool modules_load_relocated() { return relocated_loading; }
+
 namespace detail {
+
+PreferredBaseTaken::PreferredBaseTaken(uint32_t image_base, uint32_t size_of_image) {
+    if (!relocated_loading) return;
+    // Fails harmlessly where something already holds the range: taken either way.
+    reservation_ = VirtualAlloc(reinterpret_cast<void*>(static_cast<uintptr_t>(image_base)), size_of_image, MEM_RESERVE,
+                                PAGE_NOACCESS);
+}
+
+PreferredBaseTaken::~PreferredBaseTaken() {
+    if (reservation_ != nullptr) VirtualFree(reservation_, 0, MEM_RELEASE);
+}
 
 ModuleCalls* running_module_calls = nullptr;
 

@@ -16,6 +16,10 @@
 //     it called a service is still seen, unless it lay within the host's own
 //     frames of a service call (at most `stack_use_precision()` bytes below
 //     the module's stack pointer there).
+//   - Address. With `load_modules_relocated` on, Module::load first reserves
+//     the address range a module prefers, so the loader must place it
+//     elsewhere and apply its base relocations, as in a host whose address
+//     space is crowded; a module that cannot be placed elsewhere fails to load.
 #pragma once
 
 #include <cstdint>
@@ -78,5 +82,9 @@ uint32_t empty_call_stack_bytes();
 // The most bytes of the host's own frames at a service call: module frames
 // that lay there are not seen.
 uint32_t stack_use_precision(const Host& host);
+
+// Process-wide, for every Module::load from now on.
+void load_modules_relocated(bool on);
+bool modules_load_relocated();
 
 } // namespace bench

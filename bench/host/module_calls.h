@@ -93,5 +93,19 @@ private:
     ModuleCalls* calls_;
 };
 
+// While it lives, with relocated loading on, the address range that the
+// file prefers (image base, size of image) is reserved, so that a library
+// loaded meanwhile cannot go there.
+class PreferredBaseTaken {
+public:
+    PreferredBaseTaken(uint32_t image_base, uint32_t size_of_image);
+    ~PreferredBaseTaken();
+    PreferredBaseTaken(const PreferredBaseTaken&) = delete;
+    PreferredBaseTaken& operator=(const PreferredBaseTaken&) = delete;
+
+private:
+    void* reservation_ = nullptr;
+};
+
 } // namespace detail
 } // namespace bench

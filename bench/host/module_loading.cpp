@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "bench/host/call_conditions.h"
 #include "bench/host/host_state.h"
 #include "bench/host/record_walk.h"
 #include "bench/records/walk.h"
@@ -79,17 +80,36 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
     // That search needs a full path with backslashes.
     std::string windows_path = std::filesystem::absolute(path).string();
     std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
-    HMODULE handle = LoadLibraryExA(windows_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE handle = nullptr;
+    {
+        detail::PreferredBaseTaken taken(file->image_base, file->size_of_image);
+        handle = LoadLibraryExA(windows_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
     SetErrorMode(old_mode);
     if (handle == nullptr) {
         error = "Windows could not load " + path + ": " + load_failure(*file, GetLastError()) + ".";
+        if (modules_load_relocated()) {
+            error += " With its preferred base " + hex(file->image_base) +
+                     " taken it must be relocated: link it with its base relocation table (the default for a DLL).";
+        }
         return nullptr;
     }
     module->handle_ = handle;
+    if (modules_load_relocated() && reinterpret_cast<uintptr_t>(handle) == file->image_base) {
+        error = path + " was loaded at its preferred base " + hex(file->image_base) +
+                " although that was taken (is it loaded already?), so it was not relocated.";
+        return nullptr; // the destructor frees the library
+    }
     try {
         auto image = pe::parse_mapped(handle, path, error);
         if (!image) throw Error(error);
         module->memory_ = records::ImageView(handle, std::move(*image));
+        // A loader that places such a module elsewhere anyway (Wine does) leaves every pointer in it wrong.
+        if (reinterpret_cast<uintptr_t>(handle) != file->image_base && !module->memory_.has_relocations()) {
+            throw Error(path + " was loaded away from its preferred base " + hex(file->image_base) +
+                        ", which was taken, but it has no base relocation table, so its pointers still point there; "
+                        "it must be relocated: link it with its base relocation table (the default for a DLL).");
+        }
         // The host learns a version-610 gauge's mouse table when its install
         // routine hands it over, and judges it then.
         const records::Model model = records::walk_module(module->memory_, path, {.find_610_mouse_tables = false});

@@ -28,6 +28,7 @@ struct StressRequest {
     int32_t frames = default_frames;
     uint32_t seed = 0;
     std::string rules; // --rules FILE; empty: NAME.rules beside the module, if any
+    bool relocate = false;
 };
 
 uint32_t clock_seed() {
@@ -39,6 +40,7 @@ StressRequest read_request(const tool::CommandLine& line) {
     request.module = line.positional[0];
     request.gauge = line.value("--gauge");
     request.rules = line.value("--rules");
+    request.relocate = line.has("--relocate");
     request.frames = tool::whole_number_option(line, "--frames", default_frames, 1, max_frames);
     if (!line.has("--seed")) {
         request.seed = clock_seed();
@@ -55,6 +57,7 @@ std::string replay_line(const StressRequest& request) {
                        " --seed " + std::to_string(request.seed);
     if (!request.gauge.empty()) line += " --gauge \"" + request.gauge + "\"";
     if (!request.rules.empty()) line += " --rules " + request.rules;
+    if (request.relocate) line += " --relocate";
     return line;
 }
 
@@ -96,6 +99,14 @@ std::string summary(const StressFigures& f, const StressRequest& request) {
     return text.str();
 }
 
+// ", relocated from 0x10000000 to 0x..." when the module was loaded away from its preferred base.
+std::string relocation_note(const Module& module) {
+    const auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module.handle()));
+    const uint32_t preferred = module.memory().pe().image_base;
+    if (at == preferred) return {};
+    return ", relocated from " + tool::hex(preferred) + " to " + tool::hex(at);
+}
+
 // The most stack each entry point used, deepest first.
 std::string stack_report(const Host& host) {
     std::vector<StackUse> uses = module_stack_use(host);
@@ -114,11 +125,12 @@ std::string stack_report(const Host& host) {
 }
 
 int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
+    load_modules_relocated(request.relocate);
     tool::LoadedGauge loaded = tool::load_gauge(request.module, request.gauge);
     Host host;
     host.attach(*loaded.module);
     out << "stress " << request.module << ": gauge \"" << loaded.gauge_name << "\", seed " << request.seed << ", "
-        << request.frames << " frames" << std::endl;
+        << request.frames << " frames" << relocation_note(*loaded.module) << std::endl;
     GaugeRules rules = gauge_rules(request, loaded.gauge_name, out, err);
 
     std::unique_ptr<StressRun> run;
@@ -137,13 +149,14 @@ int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
 
 const tool::CommandForm stress_form = {
     .name = "stress",
-    .synopses = {"MODULE.gau [--frames N] [--seed S] [--gauge NAME] [--rules FILE]"},
+    .synopses = {"MODULE.gau [--frames N] [--seed S] [--gauge NAME] [--rules FILE] [--relocate]"},
     .summary = "Drives the gauge through N frames of hostile values, mouse actions, failures and kill-and-install "
                "cycles, checking every call; the same seed replays a run.",
     .options = {{"--frames", "N", "how many frames to run"},
                 {"--seed", "S", "the seed of the run, 0 to 0xFFFFFFFF (default: from the clock)"},
                 {"--gauge", "NAME", "the gauge of the module to stress (default: its first)"},
-                {"--rules", "FILE", "what the gauge's code may do (default: NAME.rules beside NAME.gau, if there)"}},
+                {"--rules", "FILE", "what the gauge's code may do (default: NAME.rules beside NAME.gau, if there)"},
+                {"--relocate", nullptr, "load the module away from its preferred base, so the loader relocates it"}},
     .min_arguments = 1,
     .max_arguments = 1,
     .arguments_rule = "stress takes one module file",

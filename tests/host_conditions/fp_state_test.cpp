@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <random>
@@ -19,6 +20,7 @@
 #include "audrel/audrel_control.h"
 #include "bench/host/call_conditions.h"
 #include "framework/host_ids.h"
+#include "bench_process.h"
 #include "loaded_gauge.h"
 
 namespace {
@@ -281,6 +283,30 @@ TEST_P(FloatingPointStates, EveryResultIsTheSameAsInTheHostsOwnState) {
     }
     EXPECT_EQ(differing_states, 0) << "states of " << bench::fp_control_table(own).size() << " in which "
                                    << GetParam().name << " computed something else";
+}
+
+// A module that leaves the state changed is a fault of its code, named in
+// one sentence, and the host has its own state back.
+TEST(FloatingPointChange, IsReportedByStressAsAViolationNamingTheCallback) {
+    const std::string dir = std::string(RELOCATION_WORK_DIR) + "/fp_changer";
+    std::filesystem::create_directories(dir);
+    const gauge_test::BenchRun run =
+        gauge_test::run_gaugebench({"stress", FPCHANGER_MODULE_PATH, "--frames", "20", "--seed", "1"}, dir);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    EXPECT_NE(run.out.find("violation: frame 1, update: the host met a fault: the callback of element 1 (icon, "
+                           "resource 102) of gauge \"FpChanger\" changed the floating-point state (MXCSR 0x1F80 "
+                           "to 0x9F80) and did not put it back; a module must leave the x87 control word and MXCSR "
+                           "as it found them"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(FloatingPointChange, LeavesTheHostsOwnStateInPlace) {
+    const bench::FpControl own = bench::current_fp_control();
+    LoadedGauge gauge(FPCHANGER_MODULE_PATH);
+    EXPECT_THROW(gauge.session->update(), bench::Error);
+    EXPECT_EQ(bench::current_fp_control(), own);
 }
 
 const GaugeCase gauge_cases[] = {
