@@ -296,6 +296,9 @@ public:
     // Which pixels of the last drawing an element drew (1) or left
     // transparent (0), in the frame buffer's layout.
     const std::vector<uint8_t>& drawn_pixels() const;
+    // Which drawing frame_buffer() holds: a number the host gives each new
+    // drawing, 0 before the first. Equal numbers, equal pixels.
+    uint64_t frame_serial() const { return last_frame_serial_; }
     // The root bitmap's size: the gauge's own pixels, as records and mouse
     // areas see them. Zero while not installed.
     PIXPOINT own_size() const;

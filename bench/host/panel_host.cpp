@@ -141,6 +141,15 @@ bool Panel::installed() const {
 }
 
 void Panel::compose() {
+    std::vector<uint64_t> serials;
+    serials.reserve(sessions_.size());
+    for (const auto& session : sessions_) serials.push_back(session->frame_serial());
+    const Lighting lighting = host_.lighting();
+    const bool same_lighting =
+        lighting.night == composed_lighting_.night && lighting.dimming == composed_lighting_.dimming;
+    if (!composed_serials_.empty() && serials == composed_serials_ && same_lighting) return;
+    composed_serials_ = std::move(serials);
+    composed_lighting_ = lighting;
     const uint32_t colour = background_.colour & 0xFFFFFF;
     std::fill(frame_.pixels.begin(), frame_.pixels.end(), colour);
     if (background_.picture) {
@@ -153,7 +162,6 @@ void Panel::compose() {
         }
     }
     // The panel itself has no bright parts: at night it is darkened too.
-    const Lighting lighting = host_.lighting();
     if (lighting.night) {
         for (uint32_t& p : frame_.pixels) p = detail::lit(p, detail::kept_brightness(lighting, 0));
     }

@@ -128,6 +128,10 @@ private:
     std::vector<PlacedGauge> gauges_;
     std::vector<std::unique_ptr<GaugeSession>> sessions_;
     int pressed_ = -1; // the gauge the left button went down on
+    // What the last composed picture was made of: each gauge's drawing and
+    // the lighting. The same again leaves the picture as it is.
+    std::vector<uint64_t> composed_serials_;
+    Lighting composed_lighting_;
 };
 
 constexpr int32_t max_panel_side = 4096;
