@@ -51,12 +51,17 @@ install(FILES
         ${_kit_source_dir}/docs/rules.md
         ${_kit_source_dir}/docs/panels.md
         ${_kit_source_dir}/docs/crash-reports.md
+        ${_kit_source_dir}/docs/commands.md
+        ${_kit_source_dir}/docs/live-bench.md
     DESTINATION share/gaugekit/docs COMPONENT kit)
+install(DIRECTORY ${_kit_source_dir}/docs/gauges DESTINATION share/gaugekit/docs COMPONENT kit)
 install(DIRECTORY ${_kit_source_dir}/docs/reference DESTINATION share/gaugekit/docs COMPONENT kit)
 install(FILES
         ${_kit_source_dir}/docs/pictures/flaps.png
         ${_kit_source_dir}/docs/pictures/cockpit.png
         ${_kit_source_dir}/docs/pictures/panel_filters.png
+        ${_kit_source_dir}/docs/pictures/live-bench.png
+        ${_kit_source_dir}/docs/pictures/quellan.png
     DESTINATION share/gaugekit/docs/pictures COMPONENT kit)
 # The example project, a gauge to start from.
 install(DIRECTORY ${_kit_source_dir}/examples/flaps DESTINATION share/gaugekit/examples COMPONENT kit)
