@@ -85,6 +85,9 @@ LiveHost::LiveHost(LiveOptions options, Output& output) : options_(std::move(opt
 LiveHost::~LiveHost() {
     stop_gauge();
     host_.on_event({});
+    std::error_code ignored;
+    fs::remove_all(options_.work, ignored); // this process's copies
+    fs::remove(fs::path(options_.work).parent_path(), ignored); // the server's folder, once empty
 }
 
 std::string LiveHost::where() const {
@@ -666,6 +669,7 @@ namespace {
 class Channel : public Output {
 public:
     explicit Channel(HANDLE pipe) : pipe_(pipe) {}
+    bool gone() const { return gone_; }
     void message(const Json& message) override {
         std::string text = dump(message);
         send('J', text.data(), text.size());
@@ -679,6 +683,7 @@ public:
 
 private:
     void send(char kind, const char* data, size_t size) {
+        if (gone_) return;
         uint32_t length = static_cast<uint32_t>(size + 1);
         std::string packet(5 + size, '\0');
         for (int i = 0; i < 4; ++i) packet[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
@@ -687,12 +692,14 @@ private:
         for (size_t sent = 0; sent < packet.size();) {
             DWORD wrote = 0;
             if (!WriteFile(pipe_, packet.data() + sent, static_cast<DWORD>(packet.size() - sent), &wrote, nullptr)) {
-                ExitProcess(0); // the server is gone
+                gone_ = true; // the server is gone: the loop ends and the gauge is killed in order
+                return;
             }
             sent += wrote;
         }
     }
     HANDLE pipe_;
+    bool gone_ = false;
 };
 
 // Lines from standard input, read on a thread of their own.
@@ -741,7 +748,7 @@ int run_live_host(const LiveOptions& options, void* channel_handle) {
     for (;;) {
         bool ended = false;
         std::optional<std::string> line = commands.next(next, ended);
-        if (ended) return 0;
+        if (ended || channel.gone()) return 0;
         if (line) {
             // The server sent it checked: {"page": N, "command": {...}}.
             Json message = Json::parse(*line, nullptr, false);
