@@ -12,6 +12,7 @@
 #pragma once
 
 #include "framework/standard_routines_700.h"
+#include "gauges/sound/sound_library.h"
 
 // ---------------------------------------------------------------------------
 // Sound slots
@@ -31,10 +32,18 @@ extern sound_slot sound_slots[sound_slot_count];
 void sound_load_slots();
 // Kill: frees slots 1 to 16, whatever their load_status.
 void sound_free_slots();
+// After a play of `slot` returned 0: one reload and, only if that returns
+// exactly 1, one more play.
+void reload_and_play(sound_slot& slot, int32_t repeat);
 // One attempt to start slot k: nothing when its load_status is 0; a play
-// that returns 0 is followed by one reload and, only if that returns exactly
-// 1, by one more play.
-void start_slot(int k, int32_t repeat);
+// that returns 0 is followed by reload_and_play. Inlined into the triggers,
+// which start up to sixteen slots in every update.
+[[gnu::always_inline]] inline void start_slot(int k, int32_t repeat) {
+    sound_slot& slot = sound_slots[k - 1];
+    if (slot.load_status == 0) return;
+    if (sound_play(slot.sound_handle, repeat) != 0) return;
+    reload_and_play(slot, repeat);
+}
 // sound_stop on slot k's handle, nothing else.
 void stop_slot(int k);
 

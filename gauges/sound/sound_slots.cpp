@@ -38,12 +38,9 @@ void sound_free_slots() {
     for (sound_slot& slot : sound_slots) sound_free(&slot.sound_handle);
 }
 
-// Before a play any non-zero load_status counts as loaded; right after a
-// reload only exactly 1 does.
-void start_slot(int k, int32_t repeat) {
-    sound_slot& slot = slot_number(k);
-    if (slot.load_status == 0) return;
-    if (sound_play(slot.sound_handle, repeat) != 0) return;
+// Before a play any non-zero load_status counts as loaded (start_slot);
+// right after a reload only exactly 1 does.
+void reload_and_play(sound_slot& slot, int32_t repeat) {
     load_slot(slot);
     if (slot.load_status == 1) sound_play(slot.sound_handle, repeat);
 }
