@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "module_builds.h"
 #include "record_audit.h"
 
 namespace audit {
@@ -67,19 +68,12 @@ std::vector<uint32_t> float_args(double value) {
     return {static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)};
 }
 
-std::vector<const char*> module_paths() {
-    return {
-        DRAVON_MODULE_PATH, BRENLOW_MODULE_PATH, QUELLAN_MODULE_PATH, VOSTREL_MODULE_PATH,
-#ifdef DRAVON_CHECKED_MODULE_PATH
-        DRAVON_CHECKED_MODULE_PATH, BRENLOW_CHECKED_MODULE_PATH, QUELLAN_CHECKED_MODULE_PATH,
-        VOSTREL_CHECKED_MODULE_PATH,
-#endif
-    };
-}
-
-// "Dravon", or "DravonChecked" for the build in the checked folder.
-std::string build_label(const std::filesystem::path& path) {
-    return path.stem().string() + (path.parent_path().filename() == "checked" ? "Checked" : "");
+// Every build of the four modules.
+std::vector<gauge_test::ModuleBuild> module_builds() {
+    std::vector<gauge_test::ModuleBuild> builds;
+    for (const char* name : {"Dravon", "Brenlow", "Quellan", "Vostrel"})
+        for (const gauge_test::ModuleBuild& build : gauge_test::builds_of(name)) builds.push_back(build);
+    return builds;
 }
 
 struct Measured {
@@ -88,11 +82,11 @@ struct Measured {
     uint32_t expected_bytes;
 };
 
-class CallingConvention : public ::testing::TestWithParam<const char*> {
+class CallingConvention : public ::testing::TestWithParam<gauge_test::ModuleBuild> {
 protected:
     void SetUp() override {
         std::string error;
-        module = bench::Module::load(GetParam(), error);
+        module = bench::Module::load(GetParam().path, error);
         ASSERT_TRUE(module) << error;
         host.attach(*module);
         host.record_calls(true);
@@ -127,8 +121,8 @@ protected:
     GAUGEHDR* gauge = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P(Modules, CallingConvention, ::testing::ValuesIn(module_paths()),
-                         [](const auto& info) { return build_label(info.param); });
+INSTANTIATE_TEST_SUITE_P(Modules, CallingConvention, ::testing::ValuesIn(module_builds()),
+                         gauge_test::module_build_name);
 
 TEST_P(CallingConvention, EveryFunctionTheHostCallsRemovesItsOwnArguments) {
     const bool version_700 = gauge->gauge_header_version == 700;
@@ -180,9 +174,9 @@ TEST_P(CallingConvention, EveryFunctionTheHostCallsRemovesItsOwnArguments) {
 // reasons after process attach (which LoadLibrary itself is), so that no
 // other test shares the module whose run time the detach shuts down.
 TEST_P(CallingConvention, LibraryEntryReturnsOneForEveryReason) {
-    const std::filesystem::path original = std::filesystem::absolute(GetParam());
+    const std::filesystem::path original = std::filesystem::absolute(GetParam().path);
     const std::string copy_name =
-        "audit_entry_copy_" + build_label(original) + "_" + std::to_string(GetCurrentProcessId()) + ".gau";
+        "audit_entry_copy_" + gauge_test::label(GetParam()) + "_" + std::to_string(GetCurrentProcessId()) + ".gau";
     const std::filesystem::path copy = std::filesystem::path(GAUGE_TEST_MODULE_DIR) / copy_name;
     std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing);
     SetDllDirectoryA(original.parent_path().string().c_str()); // Audrel.dll for the sound gauge
@@ -273,8 +267,8 @@ struct CountingServices {
 
 class ServicesTableAddress : public CallingConvention {};
 
-INSTANTIATE_TEST_SUITE_P(Modules, ServicesTableAddress, ::testing::ValuesIn(module_paths()),
-                         [](const auto& info) { return build_label(info.param); });
+INSTANTIATE_TEST_SUITE_P(Modules, ServicesTableAddress, ::testing::ValuesIn(module_builds()),
+                         gauge_test::module_build_name);
 
 // A module reads the table's address from its import table at every call:
 // a table put there after the gauge has run is the one the next calls use.
@@ -290,7 +284,7 @@ TEST_P(ServicesTableAddress, IsReadFromTheImportTableAtEveryCall) {
     module->import_table()->panels.table = host.services();
 
     EXPECT_EQ(CountingServices::updates, 1);
-    const std::string name = std::filesystem::path(GetParam()).stem().string();
+    const std::string name = GetParam().module;
     if (name == "Brenlow") {
         EXPECT_EQ(CountingServices::events, 1) << "the lever's click";
     } else if (name == "Quellan") {

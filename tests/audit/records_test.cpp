@@ -6,6 +6,7 @@
 
 #include "audrel/audrel_control.h"
 #include "expected_records.h"
+#include "module_builds.h"
 
 namespace audit {
 namespace {
@@ -15,8 +16,8 @@ class RecordWords;
 // One module build: its expected records, and how to make its gauge hand the
 // host the records that Linkage does not lead to.
 struct AuditedModule {
-    const char* name;
-    const char* path;
+    std::string name; // "Dravon", "DravonChecked"
+    std::string path;
     RecordTable (*records)();
     void (RecordWords::*check_handed_records)(RecordAudit& audit);
 };
@@ -131,22 +132,25 @@ std::vector<AuditedModule> audited_modules() {
     const auto brenlow = &RecordWords::check_mouse_table<&brenlow_mouse_table>;
     const auto quellan = &RecordWords::check_quellan_records;
     const auto vostrel = &RecordWords::check_vostrel_records;
-    return {
-        {"Dravon", DRAVON_MODULE_PATH, dravon_records, dravon},
-        {"Brenlow", BRENLOW_MODULE_PATH, brenlow_records, brenlow},
-        {"Quellan", QUELLAN_MODULE_PATH, quellan_records, quellan},
-        {"Vostrel", VOSTREL_MODULE_PATH, vostrel_records, vostrel},
-#ifdef DRAVON_CHECKED_MODULE_PATH
-        {"DravonChecked", DRAVON_CHECKED_MODULE_PATH, dravon_records, dravon},
-        {"BrenlowChecked", BRENLOW_CHECKED_MODULE_PATH, brenlow_records, brenlow},
-        {"QuellanChecked", QUELLAN_CHECKED_MODULE_PATH, quellan_records, quellan},
-        {"VostrelChecked", VOSTREL_CHECKED_MODULE_PATH, vostrel_records, vostrel},
-#endif
+    const struct {
+        const char* module;
+        RecordTable (*records)();
+        void (RecordWords::*check_handed_records)(RecordAudit& audit);
+    } tables[] = {
+        {"Dravon", dravon_records, dravon},
+        {"Brenlow", brenlow_records, brenlow},
+        {"Quellan", quellan_records, quellan},
+        {"Vostrel", vostrel_records, vostrel},
     };
+    std::vector<AuditedModule> modules;
+    for (const auto& table : tables)
+        for (const gauge_test::ModuleBuild& build : gauge_test::builds_of(table.module))
+            modules.push_back({gauge_test::label(build), build.path, table.records, table.check_handed_records});
+    return modules;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, RecordWords, ::testing::ValuesIn(audited_modules()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return info.param.name; });
 
 // The records are read from the copy taken at load; running the gauge only
 // shows where the records lie that the host does not reach from Linkage.

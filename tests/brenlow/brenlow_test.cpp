@@ -8,6 +8,7 @@
 #include "framework/host_ids.h"
 #include "framework/mouse.h"
 #include "loaded_gauge.h"
+#include "module_builds.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ constexpr int32_t handle_bitmap = 8192;
 constexpr int gauge_width = 82;
 constexpr int gauge_height = 227;
 
-class Brenlow : public ::testing::TestWithParam<const char*> {
+class Brenlow : public ::testing::TestWithParam<gauge_test::ModuleBuild> {
 protected:
-    LoadedGauge gauge{GetParam()};
+    LoadedGauge gauge{GetParam().path};
 
     ELEMENT_SLIDER& slider() { return gauge.record_with_bitmap<ELEMENT_SLIDER>(handle_bitmap); }
 
@@ -46,8 +47,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Builds, Brenlow, ::testing::Values(BRENLOW_MODULE_PATH, BRENLOW_CHECKED_MODULE_PATH),
-                         [](const auto& info) { return info.index == 0 ? "release" : "checked"; });
+INSTANTIATE_TEST_SUITE_P(Builds, Brenlow, ::testing::ValuesIn(gauge_test::builds_of("Brenlow")), gauge_test::build_name);
 
 TEST_P(Brenlow, YScaleHasTheExactBits) {
     uint64_t bits;

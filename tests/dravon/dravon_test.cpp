@@ -7,6 +7,7 @@
 #include "framework/host_ids.h"
 #include "framework/mouse.h"
 #include "loaded_gauge.h"
+#include "module_builds.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ constexpr int32_t switch_up_bitmap = 200;
 constexpr int gauge_width = 29;
 constexpr int gauge_height = 26;
 
-class Dravon : public ::testing::TestWithParam<const char*> {
+class Dravon : public ::testing::TestWithParam<gauge_test::ModuleBuild> {
 protected:
-    LoadedGauge gauge{GetParam()};
+    LoadedGauge gauge{GetParam().path};
 
     ELEMENT_HEADER* up_icon() { return gauge.element_with_bitmap(switch_up_bitmap); }
 
@@ -37,8 +38,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Builds, Dravon, ::testing::Values(DRAVON_MODULE_PATH, DRAVON_CHECKED_MODULE_PATH),
-                         [](const auto& info) { return info.index == 0 ? "release" : "checked"; });
+INSTANTIATE_TEST_SUITE_P(Builds, Dravon, ::testing::ValuesIn(gauge_test::builds_of("Dravon")), gauge_test::build_name);
 
 TEST_P(Dravon, CallbackShowsTheUpLeverForEveryNonZeroValue) {
     const double inf = std::numeric_limits<double>::infinity();

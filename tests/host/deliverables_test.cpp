@@ -1,6 +1,6 @@
 // Every built deliverable module in the dist folder, as the host meets it:
-// exactly the two data exports, imports from Windows system DLLs only (and
-// Audrel.dll for Vostrel), and a file that the host's loader accepts.
+// imports from Windows system DLLs only (and Audrel.dll for Vostrel), and a
+// file that the host's loader accepts. (Their exports: tests/modules.)
 #include <windows.h>
 
 #include <algorithm>
@@ -47,22 +47,6 @@ TEST_F(Deliverables, ImportOnlyWindowsSystemDllsAndAudrelForVostrel) {
         for (const std::string& dll : image->imported_dlls) {
             EXPECT_TRUE(allowed_import(path, dll)) << path << " imports " << dll;
         }
-    }
-}
-
-TEST_F(Deliverables, ExportExactlyLinkageAndImportTableAsDataAndNoFunction) {
-    for (const std::string& path : modules) {
-        std::string error;
-        auto image = bench::pe::read_file(path, error);
-        ASSERT_TRUE(image) << error;
-        std::vector<std::string> names;
-        for (const auto& e : image->exports) {
-            names.push_back(e.name);
-            const bench::pe::Section* section = image->section_of(e.rva);
-            EXPECT_TRUE(section != nullptr && !section->executable()) << path << " exports " << e.name << " as code";
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"ImportTable", "Linkage"})) << path;
     }
 }
 

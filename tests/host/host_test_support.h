@@ -1,5 +1,5 @@
-// Shared helpers of the host tests: the fixture modules' paths and a fixture
-// that loads one into a fresh host.
+// Shared helpers of the host tests: the fixture modules' paths and the test
+// fixture that loads one into a fresh host.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "bench/host/gauge_host.h"
 #include "fixture_ids.h"
+#include "loaded_gauge.h"
 
 namespace host_test {
 
@@ -20,18 +21,11 @@ std::string test_module(const std::string& file_name);
 std::unique_ptr<bench::Module> load_test_module(const std::string& file_name);
 
 // A fresh host with one fixture module loaded and attached, and a session for
-// its gauge (not started).
-class FixtureTest : public ::testing::Test {
+// its gauge (not started): the shared LoadedGauge, found among the test modules.
+class FixtureTest : public ::testing::Test, protected gauge_test::LoadedGauge {
 protected:
-    void load(const std::string& file_name, const char* gauge_name);
-    // The element of the session's tree with this bitmap resource.
-    ELEMENT_HEADER* element_with_bitmap(int32_t resource_id);
-    ELEMENT_HEADER* string_element();
-
-    // Destroyed in reverse order: session (kill), module, host.
-    bench::Host host;
-    std::unique_ptr<bench::Module> module;
-    std::unique_ptr<bench::GaugeSession> session;
+    void load(const std::string& file_name, const char* gauge_name) { LoadedGauge::load(test_module(file_name), gauge_name); }
+    ELEMENT_HEADER* string_element() { return element_of_type(ELEMENT_TYPE_STRING); }
 };
 
 } // namespace host_test

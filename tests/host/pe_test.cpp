@@ -1,6 +1,7 @@
-// The built modules' PE tables, read with the bench's own parser: exactly two
-// exports, both data; imports from Windows system DLLs only; the library
-// entry returning 1; and damaged files that never crash the parser.
+// The fixture modules' PE tables, read with the bench's own parser: the mapped
+// image's exports are the file's; imports from Windows system DLLs only; the
+// library entry returning 1; and damaged files that never crash the parser.
+// The export rule itself is checked on every module in tests/modules.
 #include <windows.h>
 
 #include <algorithm>
@@ -25,25 +26,6 @@ std::vector<std::string> export_names(const bench::pe::Image& image) {
     for (const auto& e : image.exports) names.push_back(e.name);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-TEST(PeImage, ModulesExportExactlyLinkageAndImportTableAsData) {
-    for (const char* file : fixture_modules) {
-        SCOPED_TRACE(file);
-        std::string error;
-        auto image = bench::pe::read_file(test_module(file), error);
-        ASSERT_TRUE(image) << error;
-        EXPECT_TRUE(image->is_dll());
-        EXPECT_TRUE(image->is_i386());
-        EXPECT_EQ(export_names(*image), (std::vector<std::string>{"ImportTable", "Linkage"}));
-        for (const auto& e : image->exports) {
-            const bench::pe::Section* section = image->section_of(e.rva);
-            ASSERT_NE(section, nullptr) << e.name;
-            EXPECT_FALSE(e.forwarded) << e.name;
-            EXPECT_FALSE(section->executable()) << e.name << " lies in " << section->name;
-            EXPECT_TRUE(section->writable()) << e.name << " lies in " << section->name;
-        }
-    }
 }
 
 TEST(PeImage, MappedImageHasTheFilesExports) {

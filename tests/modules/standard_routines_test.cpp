@@ -15,15 +15,11 @@ struct Gauge610 {
 
 void PrintTo(const Gauge610& gauge, std::ostream* out) { *out << gauge.name; }
 
-class StandardRoutines610 : public ::testing::TestWithParam<Gauge610> {
+class StandardRoutines610 : public ::testing::TestWithParam<Gauge610>, protected gauge_test::LoadedGauge {
 protected:
     void SetUp() override {
-        std::string error;
-        module = bench::Module::load(GetParam().path, error);
-        ASSERT_TRUE(module) << error;
-        host.attach(*module);
-        gauge = module->gauge();
-        session = std::make_unique<bench::GaugeSession>(host, *module, gauge);
+        ASSERT_NO_FATAL_FAILURE(load(GetParam().path));
+        gauge = session->gauge();
         host.record_calls(true);
     }
 
@@ -40,10 +36,7 @@ protected:
     uint32_t root() { return word(gauge->elements_list[0]); }
     uint32_t header() { return word(gauge); }
 
-    bench::Host host;
-    std::unique_ptr<bench::Module> module;
     GAUGEHDR* gauge = nullptr;
-    std::unique_ptr<bench::GaugeSession> session;
 };
 
 INSTANTIATE_TEST_SUITE_P(Gauges, StandardRoutines610,

@@ -168,7 +168,8 @@ TEST_P(QuellanDisplays, OverlongTextsKeepTheirLeadingCharacters) {
     EXPECT_EQ(session->text_overruns(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Build, QuellanDisplays, ::testing::ValuesIn(quellan_builds()), build_name);
+INSTANTIATE_TEST_SUITE_P(Builds, QuellanDisplays, ::testing::ValuesIn(gauge_test::builds_of("Quellan")),
+                         gauge_test::build_name);
 
 } // namespace
 } // namespace quellan_test

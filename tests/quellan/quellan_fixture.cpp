@@ -2,19 +2,6 @@
 
 namespace quellan_test {
 
-std::vector<QuellanBuild> quellan_builds() {
-    return {
-        {"release", QUELLAN_MODULE_PATH},
-#ifdef QUELLAN_CHECKED_MODULE_PATH
-        {"checked", QUELLAN_CHECKED_MODULE_PATH},
-#endif
-    };
-}
-
-std::string build_name(const ::testing::TestParamInfo<QuellanBuild>& info) { return info.param.name; }
-
-void PrintTo(const QuellanBuild& build, std::ostream* out) { *out << build.name << " " << build.path; }
-
 ELEMENT_STRING* display_showing(bench::GaugeSession& session, uint32_t host_var_id) {
     for (ELEMENT_HEADER* element : session.elements()) {
         if (element->element_type != ELEMENT_TYPE_STRING) continue;
@@ -34,11 +21,7 @@ ELEMENT_ICON* icon_with_bitmap(bench::GaugeSession& session, int32_t resource_id
 }
 
 void QuellanTest::SetUp() {
-    std::string error;
-    module = bench::Module::load(GetParam().path, error);
-    ASSERT_TRUE(module) << error;
-    host.attach(*module);
-    session = std::make_unique<bench::GaugeSession>(host, *module, module->gauge("Quellan"));
+    ASSERT_NO_FATAL_FAILURE(QuellanLoaded::SetUp());
     session->start();
 }
 

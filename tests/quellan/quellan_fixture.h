@@ -1,7 +1,8 @@
 // A freshly loaded Quellan.gau in the substitute host, started (query,
 // install, initialize) and ready for frames. Every test gets its own load, so
 // module state (the airspeed/Mach mode, the lamps' hidden bits) starts as the
-// module defines it. Every test runs on each build of the module.
+// module defines it. Every test runs on each build of the module
+// (gauge_test::builds_of("Quellan")).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,18 +14,10 @@
 
 #include "bench/host/gauge_host.h"
 #include "framework/host_ids.h"
+#include "loaded_gauge.h"
+#include "module_builds.h"
 
 namespace quellan_test {
-
-// A build of the module: the release module and, where it is built, the
-// checked one, whose undefined-behaviour checks trap.
-struct QuellanBuild {
-    const char* name;
-    const char* path;
-};
-std::vector<QuellanBuild> quellan_builds();
-std::string build_name(const ::testing::TestParamInfo<QuellanBuild>& info);
-void PrintTo(const QuellanBuild& build, std::ostream* out);
 
 // The records as the loaded module holds them, found by what they show.
 ELEMENT_STRING* display_showing(bench::GaugeSession& session, uint32_t host_var_id);
@@ -40,7 +33,14 @@ constexpr uint32_t lamp_vars[button_count] = {
     host_var::ap_lamp_alt, host_var::ap_lamp_spd,
 };
 
-class QuellanTest : public ::testing::TestWithParam<QuellanBuild> {
+// Loaded and attached; the session is made but not started.
+class QuellanLoaded : public ::testing::TestWithParam<gauge_test::ModuleBuild>, protected gauge_test::LoadedGauge {
+protected:
+    void SetUp() override { load(GetParam().path, "Quellan"); }
+};
+
+// Loaded and started.
+class QuellanTest : public QuellanLoaded {
 protected:
     void SetUp() override;
 
@@ -51,11 +51,6 @@ protected:
     // One update with the MCH or SPD lamp lit, the other dark.
     void select_mach_mode();
     void select_airspeed_mode();
-
-    // Destroyed in reverse order: the session (kill), the module, the host.
-    bench::Host host;
-    std::unique_ptr<bench::Module> module;
-    std::unique_ptr<bench::GaugeSession> session;
 };
 
 } // namespace quellan_test

@@ -275,7 +275,8 @@ TEST_P(QuellanLogic, FirstFrameDrawsNoGreenForDarkLamps) {
         EXPECT_EQ(count_legend_pixels(session->frame_buffer(), k).green, 0) << "button " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Build, QuellanLogic, ::testing::ValuesIn(quellan_builds()), build_name);
+INSTANTIATE_TEST_SUITE_P(Builds, QuellanLogic, ::testing::ValuesIn(gauge_test::builds_of("Quellan")),
+                         gauge_test::build_name);
 
 } // namespace
 } // namespace quellan_test

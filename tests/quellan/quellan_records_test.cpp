@@ -12,18 +12,14 @@
 namespace quellan_test {
 namespace {
 
-class QuellanRecords : public ::testing::TestWithParam<QuellanBuild> {
+class QuellanRecords : public QuellanLoaded {
 protected:
     void SetUp() override {
-        std::string error;
-        module = bench::Module::load(GetParam().path, error);
-        ASSERT_TRUE(module) << error;
-        gauge = module->gauge("Quellan");
-        ASSERT_NE(gauge, nullptr);
+        ASSERT_NO_FATAL_FAILURE(QuellanLoaded::SetUp());
+        gauge = session->gauge();
     }
     ELEMENT_HEADER* root() const { return gauge->elements_list[0]; }
 
-    std::unique_ptr<bench::Module> module;
     GAUGEHDR* gauge = nullptr;
 };
 
@@ -275,11 +271,8 @@ std::vector<ExpectedRect> expected_mouse_rects() {
 // The 610 install routine hands the table to mouse_list_install: record the
 // call to find it.
 TEST_P(QuellanRecords, MouseTableHasTheFiftyThreeRecordsInOrder) {
-    bench::Host host;
-    host.attach(*module);
     host.record_calls(true);
-    bench::GaugeSession session(host, *module, gauge);
-    session.start();
+    session->start();
     const MOUSERECT* table = nullptr;
     for (const bench::ServiceCall& call : host.calls())
         if (call.service == "mouse_list_install") {
@@ -318,7 +311,8 @@ TEST_P(QuellanRecords, MouseTableHasTheFiftyThreeRecordsInOrder) {
     EXPECT_NE(functions[1], functions[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Build, QuellanRecords, ::testing::ValuesIn(quellan_builds()), build_name);
+INSTANTIATE_TEST_SUITE_P(Builds, QuellanRecords, ::testing::ValuesIn(gauge_test::builds_of("Quellan")),
+                         gauge_test::build_name);
 
 } // namespace
 } // namespace quellan_test

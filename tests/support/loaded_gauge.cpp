@@ -4,19 +4,33 @@
 
 namespace gauge_test {
 
-LoadedGauge::LoadedGauge(const std::string& module_path) {
+LoadedGauge::LoadedGauge(const std::string& module_path, const std::string& gauge_name) {
+    load(module_path, gauge_name);
+    if (!session) throw bench::Error("the gauge in " + module_path + " could not be loaded: see the failure above");
+    session->start();
+}
+
+void LoadedGauge::load(const std::string& module_path, const std::string& gauge_name) {
     std::string error;
     module = bench::Module::load(module_path, error);
-    if (!module) throw bench::Error(error);
+    ASSERT_TRUE(module) << error;
     host.attach(*module);
-    session = std::make_unique<bench::GaugeSession>(host, *module, module->gauge());
-    session->start();
+    GAUGEHDR* gauge = module->gauge(gauge_name);
+    ASSERT_NE(gauge, nullptr) << module_path << " has no gauge named \"" << gauge_name << "\"";
+    session = std::make_unique<bench::GaugeSession>(host, *module, gauge);
 }
 
 ELEMENT_HEADER* LoadedGauge::element_with_bitmap(int32_t resource_id) const {
     for (ELEMENT_HEADER* element : session->elements())
         if (element->resource_id == resource_id) return element;
     ADD_FAILURE() << "no element draws bitmap " << resource_id;
+    return nullptr;
+}
+
+ELEMENT_HEADER* LoadedGauge::element_of_type(uint32_t element_type) const {
+    for (ELEMENT_HEADER* element : session->elements())
+        if (element->element_type == element_type) return element;
+    ADD_FAILURE() << "no element of type " << element_type;
     return nullptr;
 }
 

@@ -1,6 +1,11 @@
-// A built gauge module loaded into a fresh substitute host, attached and
-// started (query, install, initialize), ready for frames. Members are
-// destroyed in reverse order: the session (kill), the module, the host.
+// The one fixture of the tests that drive a module: a gauge module loaded
+// into a fresh substitute host and attached, with a session for one of its
+// gauges. Members are destroyed in reverse order: the session (kill), the
+// module, the host.
+//
+// Use it as a member (`LoadedGauge gauge{path}`: loaded and started), or as
+// a base of a googletest fixture whose SetUp calls load() and starts the
+// session when the test wants it started.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +18,19 @@
 
 namespace gauge_test {
 
-struct LoadedGauge {
-    explicit LoadedGauge(const std::string& module_path);
+class LoadedGauge {
+public:
+    LoadedGauge() = default;
+    // Loads and starts (query, install, initialize) the gauge named
+    // `gauge_name`, or the module's first gauge when it is empty; throws
+    // when the module cannot be loaded, after failing the test with why.
+    explicit LoadedGauge(const std::string& module_path, const std::string& gauge_name = {});
+
+    // Loads the module and attaches it to the host; the session is made but
+    // not started. Fails the test (fatally, so a SetUp stops the test) and
+    // leaves `session` null when the file is no gauge module or lacks the
+    // gauge.
+    void load(const std::string& module_path, const std::string& gauge_name = {});
 
     // The element that draws bitmap `resource_id`; fails the test if none.
     ELEMENT_HEADER* element_with_bitmap(int32_t resource_id) const;
@@ -22,6 +38,8 @@ struct LoadedGauge {
     Element& record_with_bitmap(int32_t resource_id) const {
         return *reinterpret_cast<Element*>(element_with_bitmap(resource_id));
     }
+    // The first element of `element_type`, in drawing order; fails the test if none.
+    ELEMENT_HEADER* element_of_type(uint32_t element_type) const;
 
     // One frame with host variable `id` at `value`.
     void frame_with(uint32_t id, double value);

@@ -1,6 +1,7 @@
 // The built Vostrel.gau loaded in the substitute host, with the real
 // Audrel.dll recording every sound call. Each test loads the module afresh,
-// so its module-wide state starts at zero as after a real load.
+// so its module-wide state starts at zero as after a real load, and runs on
+// each build of the module (gauge_test::builds_of("Vostrel")).
 #pragma once
 
 #include <windows.h>
@@ -14,6 +15,8 @@
 
 #include "audrel/audrel_control.h"
 #include "bench/host/gauge_host.h"
+#include "loaded_gauge.h"
+#include "module_builds.h"
 
 namespace vostrel_test {
 
@@ -24,8 +27,6 @@ inline std::string windows_path(std::string path) {
         if (c == '/') c = '\\';
     return path;
 }
-
-inline std::string vostrel_path() { return windows_path(VOSTREL_UNDER_TEST); }
 
 // The slot's sound path as the gauge hands it to Audrel.
 inline std::string slot_path(int k) { return "Sound\\kvt" + std::to_string(k) + ".wav"; }
@@ -93,45 +94,40 @@ private:
 
 using Lines = std::vector<std::string>;
 
-class VostrelTest : public testing::Test {
+// The module loaded and attached, the session made but not started; every
+// sound call and event is taken into the timeline.
+class VostrelTest : public testing::TestWithParam<gauge_test::ModuleBuild>, protected gauge_test::LoadedGauge {
 protected:
     void SetUp() override {
         audrel_reset();
         audrel_set_recording(1);
-        std::string error;
-        module_ = bench::Module::load(vostrel_path(), error);
-        ASSERT_NE(module_, nullptr) << error;
-        host_ = std::make_unique<bench::Host>();
-        host_->attach(*module_);
-        host_->on_event([this](const bench::SentEvent& event) { timeline_.add_event(event.event_id, event.value); });
-        gauge_ = module_->gauge("Ombrev");
-        ASSERT_NE(gauge_, nullptr);
-        session_ = std::make_unique<bench::GaugeSession>(*host_, *module_, gauge_);
+        ASSERT_NO_FATAL_FAILURE(load(GetParam().path, "Ombrev"));
+        host.on_event([this](const bench::SentEvent& event) { timeline_.add_event(event.event_id, event.value); });
+        gauge_ = session->gauge();
     }
 
     void TearDown() override {
-        session_.reset();
-        host_.reset();
-        module_.reset();
+        session.reset();
+        module.reset();
         audrel_reset();
     }
 
+    // The module under test, as a Windows path.
+    std::string vostrel_path() const { return windows_path(GetParam().path); }
+
     // query, install, initialize; the lines of install are dropped.
     void start() {
-        session_->start();
+        session->start();
         timeline_.take();
     }
     // One frame with the given request variables set (others keep their values).
     Lines frame(std::initializer_list<std::pair<int, double>> requests = {}) {
-        for (auto [slot, value] : requests) host_->set_var(request_var[slot], value);
-        session_->frame();
+        for (auto [slot, value] : requests) host.set_var(request_var[slot], value);
+        session->frame();
         return timeline_.take();
     }
-    void set_request(int slot, double value) { host_->set_var(request_var[slot], value); }
+    void set_request(int slot, double value) { host.set_var(request_var[slot], value); }
 
-    std::unique_ptr<bench::Module> module_;
-    std::unique_ptr<bench::Host> host_;
-    std::unique_ptr<bench::GaugeSession> session_;
     GAUGEHDR* gauge_ = nullptr;
     Timeline timeline_;
 };

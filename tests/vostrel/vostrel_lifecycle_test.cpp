@@ -16,10 +16,10 @@ Lines all_slots(const char* operation, const char* suffix) {
 
 } // namespace
 
-TEST_F(VostrelTest, InstallLoadsTheSixteenSlotsInOrderWithTheirPaths) {
-    session_->query();
+TEST_P(VostrelTest, InstallLoadsTheSixteenSlotsInOrderWithTheirPaths) {
+    session->query();
     EXPECT_TRUE(timeline_.take().empty());
-    session_->install();
+    session->install();
     EXPECT_EQ(timeline_.take(), all_slots("load", " -> 1"));
     const auto& calls = timeline_.calls();
     ASSERT_EQ(calls.size(), 16u);
@@ -28,14 +28,14 @@ TEST_F(VostrelTest, InstallLoadsTheSixteenSlotsInOrderWithTheirPaths) {
         EXPECT_NE(calls[k - 1].handle, 0u);
         for (int j = 1; j < k; ++j) EXPECT_NE(calls[k - 1].handle_word_address, calls[j - 1].handle_word_address);
     }
-    EXPECT_TRUE(host_->events().empty());
+    EXPECT_TRUE(host.events().empty());
 }
 
-TEST_F(VostrelTest, KillFreesTheSixteenSlotsInOrderThroughTheWordsThatInstallFilled) {
+TEST_P(VostrelTest, KillFreesTheSixteenSlotsInOrderThroughTheWordsThatInstallFilled) {
     audrel_fail_loads("Sound\\kvt5.wav", 1);
     start();
     std::vector<AudrelCallRecord> loads = timeline_.calls();
-    session_->kill();
+    session->kill();
     Lines expected = all_slots("free", "");
     expected[4] = "free (no sound)"; // slot 5's load failed: freed all the same
     EXPECT_EQ(timeline_.take(), expected);
@@ -48,19 +48,19 @@ TEST_F(VostrelTest, KillFreesTheSixteenSlotsInOrderThroughTheWordsThatInstallFil
     EXPECT_EQ(audrel_playing_count(), 0u);
 }
 
-TEST_F(VostrelTest, AnInstallAfterAKillLoadsEverySlotAfresh) {
+TEST_P(VostrelTest, AnInstallAfterAKillLoadsEverySlotAfresh) {
     audrel_fail_loads("Sound\\kvt5.wav", 1);
     start();
-    session_->kill();
+    session->kill();
     timeline_.take();
-    session_->start();
+    session->start();
     EXPECT_EQ(timeline_.take(), all_slots("load", " -> 1"));
     // Slot 5 is loaded now: once armed, its request plays it.
     frame({{5, 1}});
     EXPECT_EQ(frame(), (Lines{"play kvt5 repeat 0 -> 1", "event 0x10193"}));
 }
 
-TEST_F(VostrelTest, AFailedPlayReloadsTheSlotOnceAndPlaysAgain) {
+TEST_P(VostrelTest, AFailedPlayReloadsTheSlotOnceAndPlaysAgain) {
     start();
     audrel_fail_plays("Sound\\kvt13.wav", 1);
     EXPECT_EQ(frame({{13, 1}}), (Lines{"event 0x10187", "play kvt13 repeat 0 -> 0", "load kvt13 -> 1",
@@ -69,7 +69,7 @@ TEST_F(VostrelTest, AFailedPlayReloadsTheSlotOnceAndPlaysAgain) {
     EXPECT_EQ(calls[calls.size() - 2].handle, calls.back().handle); // the reloaded handle is played
 }
 
-TEST_F(VostrelTest, TheSecondPlayAfterAReloadIsNotRetried) {
+TEST_P(VostrelTest, TheSecondPlayAfterAReloadIsNotRetried) {
     start();
     audrel_fail_plays("Sound\\kvt14.wav", 2);
     EXPECT_EQ(frame({{14, 1}}), (Lines{"event 0x10187", "play kvt14 repeat 0 -> 0", "load kvt14 -> 1",
@@ -77,14 +77,14 @@ TEST_F(VostrelTest, TheSecondPlayAfterAReloadIsNotRetried) {
     EXPECT_EQ(frame(), (Lines{"play kvt14 repeat 0 -> 1", "event 0x1030C"}));
 }
 
-TEST_F(VostrelTest, ARepeatingSlotIsReloadedWithTheSameRepeatFlag) {
+TEST_P(VostrelTest, ARepeatingSlotIsReloadedWithTheSameRepeatFlag) {
     start();
     audrel_fail_plays("Sound\\kvt16.wav", 1);
     EXPECT_EQ(frame({{16, 1}}), (Lines{"event 0x10187", "play kvt16 repeat 1 -> 0", "load kvt16 -> 1",
                                        "play kvt16 repeat 1 -> 1"}));
 }
 
-TEST_F(VostrelTest, AFailedReloadSilencesTheSlotUntilTheNextInstall) {
+TEST_P(VostrelTest, AFailedReloadSilencesTheSlotUntilTheNextInstall) {
     start();
     audrel_fail_plays("Sound\\kvt13.wav", 1);
     audrel_fail_loads("Sound\\kvt13.wav", 1);
@@ -92,15 +92,15 @@ TEST_F(VostrelTest, AFailedReloadSilencesTheSlotUntilTheNextInstall) {
                                        "event 0x1030B"}));
     EXPECT_EQ(frame(), (Lines{"event 0x1030B"}));
     EXPECT_EQ(frame(), (Lines{"event 0x1030B"}));
-    session_->kill();
-    session_->start();
+    session->kill();
+    session->start();
     timeline_.take();
     EXPECT_EQ(frame(), (Lines{"play kvt13 repeat 0 -> 1", "event 0x1030B"}));
 }
 
 // Before a play any non-zero load status counts as loaded; right after a
 // reload only exactly 1 leads to the second play.
-TEST_F(VostrelTest, AReloadResultOtherThanOneSkipsThePlayButKeepsTheSlotEligible) {
+TEST_P(VostrelTest, AReloadResultOtherThanOneSkipsThePlayButKeepsTheSlotEligible) {
     start();
     audrel_fail_plays("Sound\\kvt13.wav", 1);
     audrel_set_load_result("Sound\\kvt13.wav", 2, 1);
@@ -109,13 +109,13 @@ TEST_F(VostrelTest, AReloadResultOtherThanOneSkipsThePlayButKeepsTheSlotEligible
     EXPECT_EQ(frame(), (Lines{"play kvt13 repeat 0 -> 1", "event 0x1030B"}));
 }
 
-TEST_F(VostrelTest, AnInstallResultOtherThanOneStillCountsAsLoaded) {
+TEST_P(VostrelTest, AnInstallResultOtherThanOneStillCountsAsLoaded) {
     audrel_set_load_result("Sound\\kvt13.wav", -3, 1);
     start();
     EXPECT_EQ(frame({{13, 1}}), (Lines{"event 0x10187", "play kvt13 repeat 0 -> 1", "event 0x1030B"}));
 }
 
-TEST_F(VostrelTest, ASlotWhoseFileWasMissingAtInstallStaysSilentUntilTheNextInstall) {
+TEST_P(VostrelTest, ASlotWhoseFileWasMissingAtInstallStaysSilentUntilTheNextInstall) {
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
     std::string folder = std::string(base) + "vostrel_sounds_" + std::to_string(GetCurrentProcessId());
@@ -130,7 +130,7 @@ TEST_F(VostrelTest, ASlotWhoseFileWasMissingAtInstallStaysSilentUntilTheNextInst
     }
     ASSERT_EQ(audrel_set_sound_folder(folder.c_str()), 1);
 
-    session_->start();
+    session->start();
     Lines install = timeline_.take();
     ASSERT_EQ(install.size(), 16u);
     EXPECT_EQ(install[4], "load kvt5 -> 0");
@@ -139,8 +139,8 @@ TEST_F(VostrelTest, ASlotWhoseFileWasMissingAtInstallStaysSilentUntilTheNextInst
     EXPECT_EQ(frame({{5, 1}}), (Lines{"event 0x10187"}));
     EXPECT_EQ(frame(), (Lines{"event 0x10193"}));
     EXPECT_EQ(frame(), (Lines{"event 0x10193"}));
-    session_->kill();
-    session_->start();
+    session->kill();
+    session->start();
     EXPECT_EQ(timeline_.take()[4 + 16], "load kvt5 -> 1");
     EXPECT_EQ(frame(), (Lines{"play kvt5 repeat 0 -> 1", "event 0x10193"}));
 
@@ -149,21 +149,21 @@ TEST_F(VostrelTest, ASlotWhoseFileWasMissingAtInstallStaysSilentUntilTheNextInst
     RemoveDirectoryA(folder.c_str());
 }
 
-TEST_F(VostrelTest, ServiceCodesOtherThanInstallUpdateAndKillDoNothing) {
+TEST_P(VostrelTest, ServiceCodesOtherThanInstallUpdateAndKillDoNothing) {
     start();
     for (int k = 1; k <= 16; ++k) set_request(k, 1.0);
-    host_->record_calls(true);
+    host.record_calls(true);
     for (int32_t code : {0, 1, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 100, -1, -2, INT32_MIN, INT32_MAX}) {
         gauge_->gauge_callback(nullptr, code, 0xFFFFFFFFu);
         gauge_->gauge_callback(gauge_, code, 0);
     }
     EXPECT_TRUE(timeline_.take().empty());
-    EXPECT_TRUE(host_->events().empty());
-    for (const bench::ServiceCall& call : host_->calls())
+    EXPECT_TRUE(host.events().empty());
+    for (const bench::ServiceCall& call : host.calls())
         EXPECT_TRUE(call.into_module) << "service " << call.service << " was called";
 }
 
-TEST_F(VostrelTest, TheGaugeCallbackIgnoresItsHeaderAndExtraArguments) {
+TEST_P(VostrelTest, TheGaugeCallbackIgnoresItsHeaderAndExtraArguments) {
     start();
     gauge_->gauge_callback(nullptr, PANEL_SERVICE_PRE_UPDATE, 0xDEADBEEF);
     EXPECT_EQ(timeline_.take(), (Lines{"event 0x10187"}));
@@ -171,18 +171,18 @@ TEST_F(VostrelTest, TheGaugeCallbackIgnoresItsHeaderAndExtraArguments) {
     EXPECT_EQ(timeline_.take().size(), 16u);
 }
 
-TEST_F(VostrelTest, ClicksAnywhereInTheMouseAreaDoNothing) {
+TEST_P(VostrelTest, ClicksAnywhereInTheMouseAreaDoNothing) {
     start();
     for (int k = 1; k <= 16; ++k) set_request(k, 1.0);
-    host_->record_calls(true);
+    host.record_calls(true);
     const MOUSERECT& child = gauge_->mouse_rect[1];
     ASSERT_NE(child.mouse_function, nullptr);
     for (PIXPOINT point : {PIXPOINT{0, 0}, PIXPOINT{28, 28}, PIXPOINT{42, 72}, PIXPOINT{20, 60}})
         EXPECT_EQ(child.mouse_function(&point, MOUSE_LEFTSINGLE), 0);
-    session_->click(0, 0);
-    session_->click(28, 28);
-    EXPECT_TRUE(host_->events().empty());
+    session->click(0, 0);
+    session->click(28, 28);
+    EXPECT_TRUE(host.events().empty());
     EXPECT_TRUE(timeline_.take().empty());
-    for (const bench::ServiceCall& call : host_->calls())
+    for (const bench::ServiceCall& call : host.calls())
         EXPECT_TRUE(call.into_module) << "service " << call.service << " was called";
 }

@@ -17,15 +17,15 @@ bool running_under_wine() {
     return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-// A fresh folder holding the probe, a copy of Vostrel.gau and, if given, a
-// copy of `audrel` as Audrel.dll.
-std::string make_folder(const char* name, const std::string& audrel) {
+// A fresh folder holding the probe, a copy of the module under test as
+// Vostrel.gau and, if given, a copy of `audrel` as Audrel.dll.
+std::string make_folder(const char* name, const std::string& module, const std::string& audrel) {
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
     std::string folder = std::string(base) + "vostrel_load_" + name + "_" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(folder.c_str(), nullptr);
     DeleteFileA((folder + "\\Audrel.dll").c_str());
-    EXPECT_TRUE(CopyFileA(windows_path(VOSTREL_UNDER_TEST).c_str(), (folder + "\\Vostrel.gau").c_str(), FALSE));
+    EXPECT_TRUE(CopyFileA(windows_path(module).c_str(), (folder + "\\Vostrel.gau").c_str(), FALSE));
     EXPECT_TRUE(CopyFileA(windows_path(LOAD_PROBE_PATH).c_str(), (folder + "\\probe.exe").c_str(), FALSE));
     if (!audrel.empty()) {
         EXPECT_TRUE(CopyFileA(windows_path(audrel).c_str(), (folder + "\\Audrel.dll").c_str(), FALSE));
@@ -53,13 +53,18 @@ DWORD probe(const std::string& folder) {
     return code;
 }
 
+class VostrelLoading : public testing::TestWithParam<gauge_test::ModuleBuild> {
+protected:
+    std::string make_folder(const char* name, const std::string& audrel) { return ::make_folder(name, GetParam().path, audrel); }
+};
+
 } // namespace
 
-TEST(VostrelLoading, LoadsBesideTheRealAudrel) {
+TEST_P(VostrelLoading, LoadsBesideTheRealAudrel) {
     EXPECT_EQ(probe(make_folder("real", AUDREL_DLL_PATH)), 0u);
 }
 
-TEST(VostrelLoading, DoesNotLoadWithoutAudrel) {
+TEST_P(VostrelLoading, DoesNotLoadWithoutAudrel) {
     EXPECT_EQ(probe(make_folder("missing", "")), 1u);
 }
 
@@ -67,10 +72,12 @@ TEST(VostrelLoading, DoesNotLoadWithoutAudrel) {
 // Wine's loader instead binds such an import to a stub of its own and loads
 // the module; there the probe shows the ordinal was found missing at load
 // (the import is bound outside Audrel.dll), which is as close as Wine comes.
-TEST(VostrelLoading, DoesNotLoadWithAnAudrelThatLacksAnOrdinal) {
+TEST_P(VostrelLoading, DoesNotLoadWithAnAudrelThatLacksAnOrdinal) {
     DWORD code = probe(make_folder("stub", AUDREL_STUB_PATH));
     if (running_under_wine())
         EXPECT_EQ(code, 2u) << "under Wine the missing ordinal must be bound to Wine's stub";
     else
         EXPECT_EQ(code, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, VostrelLoading, testing::ValuesIn(gauge_test::builds_of("Vostrel")), gauge_test::build_name);

@@ -61,8 +61,8 @@ std::vector<uint8_t> resource_bytes(HMODULE module, const char* name, const char
 
 } // namespace
 
-TEST_F(VostrelTest, TheModuleRecordHoldsOneGaugeAndOneEmptyEntryForInitAndDeinit) {
-    const GAUGESLINKAGE* linkage = module_->linkage();
+TEST_P(VostrelTest, TheModuleRecordHoldsOneGaugeAndOneEmptyEntryForInitAndDeinit) {
+    const GAUGESLINKAGE* linkage = module->linkage();
     EXPECT_EQ(linkage->module_id, 0x13u);
     EXPECT_NE(linkage->module_init, nullptr);
     EXPECT_EQ(linkage->module_deinit, linkage->module_init);
@@ -73,14 +73,14 @@ TEST_F(VostrelTest, TheModuleRecordHoldsOneGaugeAndOneEmptyEntryForInitAndDeinit
     EXPECT_EQ(linkage->gauge_headers[1], nullptr);
     linkage->module_init();
     linkage->module_deinit();
-    const IMPORT_TABLE* imports = module_->import_table();
+    const IMPORT_TABLE* imports = module->import_table();
     EXPECT_EQ(imports->panels.id, 0x0Fu);
-    EXPECT_EQ(imports->panels.table, host_->services());
+    EXPECT_EQ(imports->panels.table, host.services());
     EXPECT_EQ(imports->end.id, 0u);
     EXPECT_EQ(imports->end.table, nullptr);
 }
 
-TEST_F(VostrelTest, TheHeaderIsVersion700NamedOmbrevWithItsMouseTableAndCallback) {
+TEST_P(VostrelTest, TheHeaderIsVersion700NamedOmbrevWithItsMouseTableAndCallback) {
     const auto* header = reinterpret_cast<const GAUGEHDR_700*>(gauge_);
     EXPECT_EQ(gauge_->gauge_header_version, 700u);
     EXPECT_STREQ(gauge_->gauge_name, "Ombrev");
@@ -93,7 +93,7 @@ TEST_F(VostrelTest, TheHeaderIsVersion700NamedOmbrevWithItsMouseTableAndCallback
           reinterpret_cast<const void*>(gauge_->update_routine), reinterpret_cast<const void*>(gauge_->generate_routine),
           reinterpret_cast<const void*>(gauge_->draw_routine), reinterpret_cast<const void*>(gauge_->kill_routine),
           reinterpret_cast<const void*>(gauge_->gauge_callback)})
-        EXPECT_TRUE(module_->holds_code(routine));
+        EXPECT_TRUE(module->holds_code(routine));
     EXPECT_EQ(gauge_->reserved, nullptr);
     EXPECT_EQ(gauge_->size_x_mm, 20u);
     EXPECT_TRUE(all_zero(gauge_->zero_words, 8));
@@ -101,7 +101,7 @@ TEST_F(VostrelTest, TheHeaderIsVersion700NamedOmbrevWithItsMouseTableAndCallback
     EXPECT_TRUE(all_zero(header->zero_tail, 8));
 }
 
-TEST_F(VostrelTest, ThreeBlackElementsAtTheCornerTheLastOneHidden) {
+TEST_P(VostrelTest, ThreeBlackElementsAtTheCornerTheLastOneHidden) {
     struct Expected {
         GAUGE_ELEMENT_TYPE type;
         int32_t bitmap;
@@ -145,12 +145,12 @@ TEST_F(VostrelTest, ThreeBlackElementsAtTheCornerTheLastOneHidden) {
     }
 }
 
-TEST_F(VostrelTest, TheGaugeDrawsBlackAndTheHiddenIconStaysHidden) {
+TEST_P(VostrelTest, TheGaugeDrawsBlackAndTheHiddenIconStaysHidden) {
     start();
     frame();
-    std::vector<ELEMENT_HEADER*> elements = session_->elements();
+    std::vector<ELEMENT_HEADER*> elements = session->elements();
     ASSERT_EQ(elements.size(), 3u);
-    const bench::Frame& picture = session_->frame_buffer();
+    const bench::Frame& picture = session->frame_buffer();
     EXPECT_EQ(picture.width, 29);
     EXPECT_EQ(picture.height, 29);
     for (uint32_t pixel : picture.pixels) ASSERT_EQ(pixel & 0xFFFFFF, 0u);
@@ -161,7 +161,7 @@ TEST_F(VostrelTest, TheGaugeDrawsBlackAndTheHiddenIconStaysHidden) {
     EXPECT_EQ(size->y, 29);
 }
 
-TEST_F(VostrelTest, TheMouseTableIsOneParentWithOneChildThatCallsTheMouseFunction) {
+TEST_P(VostrelTest, TheMouseTableIsOneParentWithOneChildThatCallsTheMouseFunction) {
     const MOUSERECT* table = gauge_->mouse_rect;
     struct Expected {
         MOUSE_RECT_TYPE type;
@@ -192,18 +192,8 @@ TEST_F(VostrelTest, TheMouseTableIsOneParentWithOneChildThatCallsTheMouseFunctio
     }
 }
 
-TEST_F(VostrelTest, TheModuleExportsExactlyItsTwoDataRecords) {
-    std::set<std::string> names;
-    for (const bench::pe::Export& e : module_->image().exports) {
-        names.insert(e.name);
-        EXPECT_FALSE(module_->holds_code(reinterpret_cast<const uint8_t*>(module_->handle()) + e.rva)) << e.name;
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"ImportTable", "Linkage"}));
-    EXPECT_EQ(module_->image().exports.size(), 2u);
-}
-
-TEST_F(VostrelTest, ItImportsTheFourSoundOperationsByOrdinalAndOtherwiseOnlySystemLibraries) {
-    auto imports = imports_of(static_cast<HMODULE>(module_->handle()));
+TEST_P(VostrelTest, ItImportsTheFourSoundOperationsByOrdinalAndOtherwiseOnlySystemLibraries) {
+    auto imports = imports_of(static_cast<HMODULE>(module->handle()));
     ASSERT_EQ(imports.count("Audrel.dll"), 1u);
     EXPECT_EQ(imports["Audrel.dll"].ordinals, (std::set<uint32_t>{1, 7, 13, 14}));
     EXPECT_TRUE(imports["Audrel.dll"].names.empty());
@@ -212,20 +202,20 @@ TEST_F(VostrelTest, ItImportsTheFourSoundOperationsByOrdinalAndOtherwiseOnlySyst
             EXPECT_TRUE(bench::pe::is_windows_system_dll(dll)) << dll;
         }
     }
-    EXPECT_FALSE(delay_imports_any(static_cast<HMODULE>(module_->handle())));
+    EXPECT_FALSE(delay_imports_any(static_cast<HMODULE>(module->handle())));
 }
 
-TEST_F(VostrelTest, TheSevenBitmapsAre29By29At24BitsInOneColourEach) {
+TEST_P(VostrelTest, TheSevenBitmapsAre29By29At24BitsInOneColourEach) {
     struct Expected {
         int id;
         uint32_t rgb;
     };
-    auto module = static_cast<HMODULE>(module_->handle());
+    auto handle = static_cast<HMODULE>(module->handle());
     for (Expected e : {Expected{4352, 0x000000}, Expected{4353, 0x000000}, Expected{4354, 0x000000},
                        Expected{4357, 0x000000}, Expected{4358, 0xC0C0C0}, Expected{4359, 0x00FF00},
                        Expected{4360, 0xFF0000}}) {
         SCOPED_TRACE("bitmap " + std::to_string(e.id));
-        std::vector<uint8_t> dib = resource_bytes(module, MAKEINTRESOURCEA(e.id), MAKEINTRESOURCEA(2)); // RT_BITMAP
+        std::vector<uint8_t> dib = resource_bytes(handle, MAKEINTRESOURCEA(e.id), MAKEINTRESOURCEA(2)); // RT_BITMAP
         ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));
         BITMAPINFOHEADER info;
         std::memcpy(&info, dib.data(), sizeof info);
@@ -245,7 +235,7 @@ TEST_F(VostrelTest, TheSevenBitmapsAre29By29At24BitsInOneColourEach) {
     }
 }
 
-TEST_F(VostrelTest, TheSixteenSoundResourcesHoldTheFourRecordingsInTheirFormats) {
+TEST_P(VostrelTest, TheSixteenSoundResourcesHoldTheFourRecordingsInTheirFormats) {
     struct Recording {
         uint16_t bits;
         uint16_t channels;
@@ -254,12 +244,12 @@ TEST_F(VostrelTest, TheSixteenSoundResourcesHoldTheFourRecordingsInTheirFormats)
     };
     const Recording a{8, 1, 22050, 1914}, b{16, 1, 11025, 32996}, c{16, 2, 22050, 80764}, d{16, 1, 22050, 27312};
     const Recording* by_resource[17] = {nullptr, &a, &b, &c, &d, &d, &b, &c, &a, &d, &b, &c, &a, &a, &c, &b, &a};
-    auto module = static_cast<HMODULE>(module_->handle());
+    auto handle = static_cast<HMODULE>(module->handle());
     for (int n = 1; n <= 16; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "SOUND_OUTER%d", n);
         SCOPED_TRACE(name);
-        std::vector<uint8_t> bytes = resource_bytes(module, name, "SOUND");
+        std::vector<uint8_t> bytes = resource_bytes(handle, name, "SOUND");
         audrel::PcmSound sound;
         ASSERT_EQ(audrel::parse_wav(bytes.data(), bytes.size(), sound), audrel::WavError::none);
         const Recording& r = *by_resource[n];
@@ -268,17 +258,17 @@ TEST_F(VostrelTest, TheSixteenSoundResourcesHoldTheFourRecordingsInTheirFormats)
         EXPECT_EQ(sound.sample_rate, r.rate);
         EXPECT_EQ(sound.frames() * r.channels * (r.bits / 8), r.data_bytes);
     }
-    EXPECT_EQ(FindResourceA(module, "SOUND_OUTER17", "SOUND"), nullptr);
-    EXPECT_EQ(FindResourceA(module, "SOUND_OUTER0", "SOUND"), nullptr);
+    EXPECT_EQ(FindResourceA(handle, "SOUND_OUTER17", "SOUND"), nullptr);
+    EXPECT_EQ(FindResourceA(handle, "SOUND_OUTER0", "SOUND"), nullptr);
 }
 
-TEST_F(VostrelTest, TheVersion700RoutinesNeverCallAMouseListService) {
-    host_->record_calls(true);
-    session_->start();
+TEST_P(VostrelTest, TheVersion700RoutinesNeverCallAMouseListService) {
+    host.record_calls(true);
+    session->start();
     frame({{13, 1}});
-    session_->kill();
+    session->kill();
     std::vector<std::string> services;
-    for (const bench::ServiceCall& call : host_->calls()) {
+    for (const bench::ServiceCall& call : host.calls()) {
         if (call.into_module) continue;
         EXPECT_EQ(call.service.rfind("mouse_list", 0), std::string::npos) << call.service;
         if (call.service.rfind("element_list", 0) == 0) services.push_back(call.service);
@@ -288,3 +278,6 @@ TEST_F(VostrelTest, TheVersion700RoutinesNeverCallAMouseListService) {
                                                   "element_list_generate", "element_list_plot",
                                                   "element_list_kill"}));
 }
+
+// Every VostrelTest (here and in the lifecycle and trigger tests) on each build.
+INSTANTIATE_TEST_SUITE_P(Builds, VostrelTest, testing::ValuesIn(gauge_test::builds_of("Vostrel")), gauge_test::build_name);

@@ -13,25 +13,25 @@ constexpr const char* first_update_event = "event 0x10187";
 
 } // namespace
 
-TEST_F(VostrelTest, TheFirstUpdateSendsItsEventAndOnlyArmsASlot) {
+TEST_P(VostrelTest, TheFirstUpdateSendsItsEventAndOnlyArmsASlot) {
     start();
     EXPECT_EQ(frame({{1, 1}}), (Lines{first_update_event}));
     EXPECT_EQ(frame(), (Lines{"play kvt1 repeat 0 -> 1", "event 0x10187"}));
 }
 
-TEST_F(VostrelTest, TheFirstUpdateEventIsSentOnceAlsoWithoutRequests) {
+TEST_P(VostrelTest, TheFirstUpdateEventIsSentOnceAlsoWithoutRequests) {
     start();
     EXPECT_EQ(frame(), (Lines{first_update_event}));
     EXPECT_EQ(frame(), Lines{});
     EXPECT_EQ(frame(), Lines{});
 }
 
-TEST_F(VostrelTest, AOneShotSlotStartsInTheFirstUpdate) {
+TEST_P(VostrelTest, AOneShotSlotStartsInTheFirstUpdate) {
     start();
     EXPECT_EQ(frame({{13, 1}}), (Lines{first_update_event, "play kvt13 repeat 0 -> 1", "event 0x1030B"}));
 }
 
-TEST_F(VostrelTest, ASingleRequestOnlyArmsAndTheNextRequestStartsAtOnce) {
+TEST_P(VostrelTest, ASingleRequestOnlyArmsAndTheNextRequestStartsAtOnce) {
     start();
     EXPECT_EQ(frame({{3, 1}}), (Lines{first_update_event}));
     EXPECT_EQ(frame({{3, 0}}), Lines{});
@@ -39,7 +39,7 @@ TEST_F(VostrelTest, ASingleRequestOnlyArmsAndTheNextRequestStartsAtOnce) {
     EXPECT_EQ(frame({{3, 1}}), (Lines{"play kvt3 repeat 0 -> 1", "event 0x1018D"}));
 }
 
-TEST_F(VostrelTest, EveryArmedOneShotSlotStartsAndSendsItsEventFromTheSecondRequest) {
+TEST_P(VostrelTest, EveryArmedOneShotSlotStartsAndSendsItsEventFromTheSecondRequest) {
     const char* events[13] = {nullptr,         "event 0x10187", "event 0x10187", "event 0x1018D", "event 0x1018D",
                               "event 0x10193", "event 0x10193", "event 0x10199", "event 0x10199", "event 0x101B9",
                               "event 0x101BE", "event 0x102F7", "event 0x10310"};
@@ -55,7 +55,7 @@ TEST_F(VostrelTest, EveryArmedOneShotSlotStartsAndSendsItsEventFromTheSecondRequ
     }
 }
 
-TEST_F(VostrelTest, ARequestThatStaysOnStartsTheSlotInEveryUpdate) {
+TEST_P(VostrelTest, ARequestThatStaysOnStartsTheSlotInEveryUpdate) {
     start();
     EXPECT_EQ(frame({{9, 5}, {14, 5}}), (Lines{first_update_event, "play kvt14 repeat 0 -> 1", "event 0x1030C"}));
     for (int i = 0; i < 3; ++i) {
@@ -64,14 +64,14 @@ TEST_F(VostrelTest, ARequestThatStaysOnStartsTheSlotInEveryUpdate) {
     }
 }
 
-TEST_F(VostrelTest, SlotsSharingAnEventStartAndSendItInSlotOrder) {
+TEST_P(VostrelTest, SlotsSharingAnEventStartAndSendItInSlotOrder) {
     start();
     frame({{1, 1}, {2, 1}});
     EXPECT_EQ(frame(), (Lines{"play kvt1 repeat 0 -> 1", "event 0x10187", "play kvt2 repeat 0 -> 1",
                               "event 0x10187"}));
 }
 
-TEST_F(VostrelTest, AllSixteenRequestsAreHandledInSlotOrder) {
+TEST_P(VostrelTest, AllSixteenRequestsAreHandledInSlotOrder) {
     start();
     for (int k = 1; k <= 16; ++k) set_request(k, 1);
     frame();
@@ -89,7 +89,7 @@ TEST_F(VostrelTest, AllSixteenRequestsAreHandledInSlotOrder) {
     EXPECT_EQ(frame(), expected);
 }
 
-TEST_F(VostrelTest, RequestValuesAreTruncatedAndTheirLow32BitsDecide) {
+TEST_P(VostrelTest, RequestValuesAreTruncatedAndTheirLow32BitsDecide) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -116,7 +116,7 @@ TEST_F(VostrelTest, RequestValuesAreTruncatedAndTheirLow32BitsDecide) {
     }
 }
 
-TEST_F(VostrelTest, ValuesBetweenMinusOneAndOneNeitherArmNorStop) {
+TEST_P(VostrelTest, ValuesBetweenMinusOneAndOneNeitherArmNorStop) {
     start();
     frame({{4, 0.9}, {15, 1}});
     EXPECT_EQ(frame({{4, -0.9}, {15, 0.9}}), (Lines{"stop kvt15"}));
@@ -124,7 +124,7 @@ TEST_F(VostrelTest, ValuesBetweenMinusOneAndOneNeitherArmNorStop) {
     EXPECT_EQ(frame({{15, 0}}), (Lines{"play kvt4 repeat 0 -> 1", "event 0x1018D", "stop kvt15"}));
 }
 
-TEST_F(VostrelTest, ARepeatingSlotIsStoppedInEveryUpdateAfterItsRequestEnds) {
+TEST_P(VostrelTest, ARepeatingSlotIsStoppedInEveryUpdateAfterItsRequestEnds) {
     start();
     EXPECT_EQ(frame({{15, 1}}), (Lines{first_update_event, "play kvt15 repeat 1 -> 1"}));
     EXPECT_EQ(audrel_playing_count(), 1u);
@@ -135,7 +135,7 @@ TEST_F(VostrelTest, ARepeatingSlotIsStoppedInEveryUpdateAfterItsRequestEnds) {
     EXPECT_EQ(frame({{15, 1}}), (Lines{"play kvt15 repeat 1 -> 1"}));
 }
 
-TEST_F(VostrelTest, ARepeatingSlotNeverRequestedIsNeverStopped) {
+TEST_P(VostrelTest, ARepeatingSlotNeverRequestedIsNeverStopped) {
     start();
     for (int i = 0; i < 3; ++i) frame({{15, i % 2}});
     EXPECT_EQ(frame({{15, 0}}), (Lines{"stop kvt15"}));
@@ -147,7 +147,7 @@ TEST_F(VostrelTest, ARepeatingSlotNeverRequestedIsNeverStopped) {
     }
 }
 
-TEST_F(VostrelTest, ARepeatingSlotIsPlayedWithRepeatInEachUpdateOfItsRequest) {
+TEST_P(VostrelTest, ARepeatingSlotIsPlayedWithRepeatInEachUpdateOfItsRequest) {
     start();
     EXPECT_EQ(frame({{16, 1}}), (Lines{first_update_event, "play kvt16 repeat 1 -> 1"}));
     EXPECT_EQ(frame(), (Lines{"play kvt16 repeat 1 -> 1"}));
@@ -155,7 +155,7 @@ TEST_F(VostrelTest, ARepeatingSlotIsPlayedWithRepeatInEachUpdateOfItsRequest) {
     EXPECT_EQ(audrel_playing_count(), 1u);
 }
 
-TEST_F(VostrelTest, AnArmedSlotWhoseLoadFailedStillSendsItsEvent) {
+TEST_P(VostrelTest, AnArmedSlotWhoseLoadFailedStillSendsItsEvent) {
     audrel_fail_loads("Sound\\kvt5.wav", 1);
     audrel_fail_loads("Sound\\kvt13.wav", 1);
     audrel_fail_loads("Sound\\kvt15.wav", 1);
@@ -165,33 +165,31 @@ TEST_F(VostrelTest, AnArmedSlotWhoseLoadFailedStillSendsItsEvent) {
     EXPECT_EQ(frame({{15, 0}}), (Lines{"event 0x10193", "event 0x1030B", "stop (no sound)"}));
 }
 
-TEST_F(VostrelTest, KillAndInstallKeepTheTriggerState) {
+TEST_P(VostrelTest, KillAndInstallKeepTheTriggerState) {
     start();
     frame({{1, 1}, {15, 1}});
-    session_->kill();
-    session_->start();
+    session->kill();
+    session->start();
     timeline_.take();
     // No first-update event again; slot 1 stays armed; slot 15 stays started.
     EXPECT_EQ(frame({{15, 0}}), (Lines{"play kvt1 repeat 0 -> 1", "event 0x10187", "stop kvt15"}));
 }
 
-TEST_F(VostrelTest, ReloadingTheModuleStartsTheTriggerStateAfresh) {
+TEST_P(VostrelTest, ReloadingTheModuleStartsTheTriggerStateAfresh) {
     start();
     frame({{1, 1}});
-    session_.reset();
-    host_.reset();
-    module_.reset();
+    TearDown();
     SetUp();
     start();
     EXPECT_EQ(frame({{1, 1}}), (Lines{first_update_event}));
 }
 
-TEST_F(VostrelTest, AllSixteenVariablesAreReadBeforeAnythingIsSent) {
+TEST_P(VostrelTest, AllSixteenVariablesAreReadBeforeAnythingIsSent) {
     start();
-    host_->record_calls(true);
+    host.record_calls(true);
     frame({{13, 1}});
     std::vector<std::string> services;
-    for (const bench::ServiceCall& call : host_->calls())
+    for (const bench::ServiceCall& call : host.calls())
         if (!call.into_module && (call.service == "lookup_var" || call.service == "trigger_key_event"))
             services.push_back(call.service);
     ASSERT_EQ(services.size(), 18u);
@@ -200,12 +198,12 @@ TEST_F(VostrelTest, AllSixteenVariablesAreReadBeforeAnythingIsSent) {
     EXPECT_EQ(services[17], "trigger_key_event");
 }
 
-TEST_F(VostrelTest, TheVariablesAreLookedUpInSlotOrderAndEventsCarryValueZero) {
+TEST_P(VostrelTest, TheVariablesAreLookedUpInSlotOrderAndEventsCarryValueZero) {
     start();
-    host_->record_calls(true);
+    host.record_calls(true);
     frame({{13, 1}});
     std::vector<uint32_t> ids;
-    for (const bench::ServiceCall& call : host_->calls()) {
+    for (const bench::ServiceCall& call : host.calls()) {
         if (call.into_module) continue;
         if (call.service == "lookup_var") {
             const auto* var = reinterpret_cast<const MODULE_VAR*>(static_cast<uintptr_t>(call.args.at(0)));
@@ -216,5 +214,5 @@ TEST_F(VostrelTest, TheVariablesAreLookedUpInSlotOrderAndEventsCarryValueZero) {
         }
     }
     EXPECT_EQ(ids, std::vector<uint32_t>(request_var + 1, request_var + 17));
-    for (const bench::SentEvent& event : host_->events()) EXPECT_EQ(event.value, 0u);
+    for (const bench::SentEvent& event : host.events()) EXPECT_EQ(event.value, 0u);
 }
