@@ -7,7 +7,5 @@ tools/setup.sh
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 cmake --preset release
 cmake --build --preset release
-# The preset runs a failed test once more before it counts as failed: under
-# parallel load a 32-bit Wine process now and then dies with SIGSEGV after its
-# tests have passed. A test that fails twice fails the run.
+# Every test runs once; one that fails fails the run.
 ctest --preset release

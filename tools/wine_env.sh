@@ -1,14 +1,49 @@
 # Sourced by the build scripts: a quiet Wine with a ready prefix and a
 # persistent wineserver, so test processes start in milliseconds and CTest's
 # test discovery does not race to create the prefix.
+#
+# The server must be started persistent (-p) and stay up for the whole run.
+# Debian's wineserver wrapper starts an on-demand server with -p0: it shuts
+# down the moment no Wine process of the prefix runs, which between two tests
+# happens now and then. Processes that start during that shutdown wait up to
+# seconds for the next server, and those it finds attached are killed. A
+# server that already runs keeps its own persistence (`wineserver -p` cannot
+# change it), so an on-demand one (for instance the one that created the
+# prefix) is let go first.
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}"
+
+# The process id of the wineserver that serves $WINEPREFIX, if one runs: its
+# working folder is named after the prefix's device and inode.
+wine_env_server_pid() {
+    wine_env_dir="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+    for wine_env_pid in $(pgrep -x 'wineserver(32|64)?'); do
+        if [ "$(basename "$(readlink "/proc/$wine_env_pid/cwd" 2>/dev/null)")" = "$wine_env_dir" ]; then
+            echo "$wine_env_pid"
+            return
+        fi
+    done
+}
+
+# Whether that server was started persistent: its last -p option has no number.
+wine_env_server_persistent() {
+    tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | grep -- '^-p' | tail -n 1 | grep -qx -- '-p'
+}
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
     wineboot --init >/dev/null 2>&1 </dev/null
 fi
-wineserver -p >/dev/null 2>&1 </dev/null || true # exits 2 when one already runs
+wine_env_pid=$(wine_env_server_pid)
+if [ -n "$wine_env_pid" ] && ! wine_env_server_persistent "$wine_env_pid"; then
+    echo "wine: waiting for the on-demand wineserver of $WINEPREFIX to end, to start a persistent one"
+    wineserver -w </dev/null
+    wine_env_pid=
+fi
+if [ -z "$wine_env_pid" ]; then
+    wineserver -p >/dev/null 2>&1 </dev/null || true # exits 2 if another started it meanwhile
+fi
 # The first process starts Wine's services, which hold pipes open; start them now.
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+unset wine_env_dir wine_env_pid
