@@ -220,7 +220,7 @@ std::string format_list() {
 
 const tool::CommandForm check_form = {
     .name = "check",
-    .synopses = {"[--json] [--only NAME] MODULE.gau", "--list"},
+    .synopses = {"[--json] [--only NAME] MODULE.gau", "[--only NAME] PANEL.panel", "--list"},
     .summary = "Validates a gauge module's records without running any of its code.",
     .options = {{"--json", nullptr, "print a machine-readable report instead of text"},
                 {"--only", "NAME", "run the one check NAME (see --list)"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/check/check.h"
+#include "bench/panels/panel_check.h"
 #include "bench/cli/commands.h"
 #include "bench/perf/perf.h"
 #include "bench/server/serve_command.h"
@@ -19,7 +20,7 @@ using bench::tool::Subcommand;
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> commands = {
-        {&bench::check::check_form, bench::check::run_check},
+        {&bench::check::check_form, bench::panels::check_command},
         {&gaugebench::show_form, gaugebench::show_command},
         {&gaugebench::run_form, gaugebench::run_command},
         {&bench::stress::stress_form, bench::stress::stress_command},

@@ -1,0 +1,102 @@
+#include "bench/panels/panel_check.h"
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "bench/check/check.h"
+#include "bench/panels/panel_loading.h"
+#include "bench/tool/exit_codes.h"
+#include "bench/tool/text.h"
+
+namespace bench::panels {
+namespace fs = std::filesystem;
+namespace {
+
+bool names_a_panel(const tool::Arguments& args) {
+    for (const std::string& word : args) {
+        if (!word.starts_with("-") && is_panel_file(word)) return true;
+    }
+    return false;
+}
+
+PanelDescription read_description(const std::string& path, std::ostream& err) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw Error("cannot read the panel file " + path + "; check its name.");
+    std::ostringstream text;
+    text << file.rdbuf();
+    PanelParse parsed = parse_panel(text.str());
+    for (const PanelParseError& bad : parsed.errors) err << at_line(path, bad.line, bad.message) << "\n";
+    if (!parsed.errors.empty()) {
+        throw Error(tool::counted(parsed.errors.size(), "bad line", "bad lines") + " in " + path + "; nothing was checked.");
+    }
+    return parsed.panel;
+}
+
+std::string size_text(PIXPOINT size) { return std::to_string(size.x) + " x " + std::to_string(size.y); }
+
+// The placements, once every module passed: true when every gauge is placed.
+bool check_placements(const std::string& path, const PanelDescription& description, std::ostream& out) {
+    Host host;
+    std::vector<std::string> errors;
+    const std::string folder = fs::path(path).parent_path().string();
+    std::optional<LoadedPanel> loaded = load_panel(
+        host, description, path, folder, [](const std::string& picture) -> Frame {
+            throw Error("check does not read background pictures (" + picture + ")");
+        }, errors);
+    if (!loaded) {
+        for (const std::string& error : errors) out << "error [panel.placement] " << error << "\n";
+        return false;
+    }
+    const Panel& panel = *loaded->panel;
+    for (size_t i = 0; i < panel.gauge_count(); ++i) {
+        const PlacedGauge& g = panel.placed(i);
+        out << at_line(path, loaded->lines[i], "gauge \"" + g.name + "\" at (" + std::to_string(g.position.x) + ", " +
+                                                   std::to_string(g.position.y) + "), drawn " + size_text(g.drawn_size) +
+                                                   " (its own " + size_text(g.own_size) + ")")
+            << "\n";
+    }
+    return true;
+}
+
+int check_panel(const tool::CommandLine& line, std::ostream& out, std::ostream& err) {
+    if (line.has("--json")) throw tool::UsageError("check --json takes a module file; a panel's report is text.");
+    const std::string& path = line.positional[0];
+    PanelDescription description = read_description(path, err);
+    // Relative module paths as the panel's loading resolves them.
+    const fs::path folder = fs::path(path).parent_path();
+    std::set<std::string> seen;
+    int failing = 0;
+    for (GaugeLine& gauge : description.gauges) {
+        const fs::path written(gauge.module);
+        const std::string module = (written.is_absolute() ? written : folder / written).string();
+        if (!seen.insert(fs::weakly_canonical(module).generic_string()).second) continue;
+        std::string error;
+        const std::optional<check::Report> report = check::check_module(module, line.value("--only"), error);
+        if (!report) throw Error(at_line(path, gauge.line, tool::with_full_stop(error)));
+        out << check::format_text(*report);
+        if (report->exit_code() != tool::exit_passed) ++failing;
+    }
+    if (failing > 0) {
+        out << path << ": " << tool::counted(failing, "module fails", "modules fail")
+            << " its check; the placements are checked once every module passes\n";
+        return tool::exit_failed;
+    }
+    const bool placed = check_placements(path, description, out);
+    out << path << ": " << tool::counted(seen.size(), "module", "modules") << " and "
+        << tool::counted(description.gauges.size(), "placement", "placements") << (placed ? " pass" : ": a placement fails")
+        << "\n";
+    return placed ? tool::exit_passed : tool::exit_failed;
+}
+
+} // namespace
+
+int check_command(const tool::Arguments& args, std::ostream& out, std::ostream& err) {
+    if (!names_a_panel(args)) return check::run_check(args, out, err);
+    return tool::run_subcommand(check::check_form, args, out, err,
+                                [&](const tool::CommandLine& line) { return check_panel(line, out, err); });
+}
+
+} // namespace bench::panels
