@@ -42,18 +42,21 @@ uint32_t armed[sound_slot_count];
 uint32_t repeat_started[sound_slot_count];
 uint32_t first_update_done;
 
+// Like the gauge's routines, the triggers call the host's services through the
+// framework's forwarding functions, one per service.
+//
 // The value truncated toward zero with its low 32 bits kept; NaN and the
 // infinities give 0, so they request nothing.
 void read_trigger_values() {
     for (int i = 0; i < sound_slot_count; ++i) {
-        panel::lookup_var(sound_trigger_vars[i]);
+        forward_lookup_var(&sound_trigger_vars[i]);
         trigger_value[i] = numeric::truncate_low32(sound_trigger_vars[i].value);
     }
 }
 
 [[gnu::always_inline]] inline void start_and_follow(int k, const sound_trigger& trigger) {
     start_slot(k, trigger.repeat);
-    panel::trigger_key_event(trigger.event_id, 0);
+    forward_trigger_key_event(trigger.event_id, 0);
 }
 
 void handle_armed_one_shot(int k, const sound_trigger& trigger) {
@@ -88,7 +91,7 @@ void handle_repeating(int k, const sound_trigger& trigger) {
 void sound_update_triggers() {
     read_trigger_values();
     if (first_update_done == 0) {
-        panel::trigger_key_event(host_event::sound_followup_slots_1_2, 0);
+        forward_trigger_key_event(host_event::sound_followup_slots_1_2, 0);
         first_update_done = 1;
     }
     for (int k = 1; k <= sound_slot_count; ++k) {
