@@ -6,7 +6,7 @@
 
 #include "bench/host/gauge_host.h"
 
-namespace bench::detail {
+namespace bench {
 
 Bitmap decode_dib(const uint8_t* data, size_t size, const std::string& what) {
     BITMAPINFOHEADER info{};
@@ -82,4 +82,4 @@ Bitmap load_bitmap_resource(void* handle, int32_t resource_id, const std::string
                       "bitmap resource " + std::to_string(resource_id) + " of " + element);
 }
 
-} // namespace bench::detail
+} // namespace bench

@@ -1,6 +1,8 @@
 // Bitmaps from a module's RT_BITMAP resources: a BITMAPINFOHEADER, a palette
 // for 8 bits per pixel, then the rows (bottom-up for a positive height,
-// top-down for a negative one), uncompressed, 8 or 24 bits per pixel.
+// top-down for a negative one), uncompressed, 8 or 24 bits per pixel. The
+// host installs elements with these; tests and tools that want a module's
+// pictures as the host sees them use them too.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace bench::detail {
+namespace bench {
 
 struct Bitmap {
     int width = 0;
@@ -27,4 +29,4 @@ Bitmap decode_dib(const uint8_t* data, size_t size, const std::string& what);
 // throws Error naming `element` if the module has no such resource.
 Bitmap load_bitmap_resource(void* handle, int32_t resource_id, const std::string& element);
 
-} // namespace bench::detail
+} // namespace bench

@@ -147,7 +147,7 @@ struct SentEvent {
     uint64_t frame;     // frames completed before it was sent
     uint32_t event_id;
     uint32_t value;
-    std::string sender; // "trigger_key_event" or "mouse area N" (N = table index)
+    std::string sender; // "trigger_key_event" or the area's label, "mouse record N (child)"
     std::string gauge;  // the name of the gauge whose call or mouse area sent it
 };
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "bench/host/host_state.h"
+#include "bench/records/labels.h"
 
 namespace bench::detail {
 namespace {
@@ -98,7 +99,7 @@ void dispatch(Host::State& state, const MouseAreas& areas, int area, PIXPOINT po
                     },
                     [&] { a.record.mouse_function(&copy, flag); });
     } else if (a.record.event_id != 0) {
-        state.send_event(a.record.event_id, 0, "mouse area " + std::to_string(a.table_index));
+        state.send_event(a.record.event_id, 0, records::mouse_record_label(a.table_index, a.record.rect_type));
     }
 }
 

@@ -35,8 +35,8 @@ void for_every(std::vector<std::unique_ptr<GaugeSession>>& sessions, Step step) 
 
 PIXPOINT gauge_own_size(const Module& module, const GAUGEHDR* gauge) {
     const ELEMENT_HEADER* root = gauge_root(*gauge);
-    const detail::Bitmap bitmap =
-        detail::load_bitmap_resource(module.handle(), root->resource_id, "the root element of " + detail::gauge_label(*gauge));
+    const Bitmap bitmap =
+        load_bitmap_resource(module.handle(), root->resource_id, "the root element of " + detail::gauge_label(*gauge));
     return {bitmap.width, bitmap.height};
 }
 

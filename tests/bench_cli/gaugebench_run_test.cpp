@@ -89,7 +89,7 @@ TEST(GaugebenchRun, NamesTheLineOfEveryFailedExpectation) {
     EXPECT_EQ(run.exit_code, 1u);
     EXPECT_TRUE(contains(run.out, "mixed.scn:4: failed: expect var 123 0: variable 123 is 1")) << run.out;
     EXPECT_TRUE(contains(run.out, "mixed.scn:8: failed: expect no-event: 1 event was sent: 0x10144 value 0 from "
-                                  "mouse area 1 (line 5)"))
+                                  "mouse record 1 (child) (line 5)"))
         << run.out;
     EXPECT_TRUE(contains(run.out, "mixed.scn:10: failed: expect pixel 14 6 #000000: pixel (14, 6) is #B1B1B1"))
         << run.out;
@@ -125,7 +125,7 @@ TEST(GaugebenchRun, ExitsZeroWhenEveryExpectationPasses) {
     EXPECT_TRUE(contains(run.out, "toggle.scn: 3 of 3 expectations passed (frames: 1, events: 1, snapshots: 0)")) << run.out;
     EXPECT_TRUE(contains(read_file(folder / "out" / "result.json"), "\"passed\": true,\n"));
     EXPECT_EQ(read_file(folder / "out" / "events.jsonl"),
-              "{\"line\": 2, \"frame\": 0, \"event\": \"0x10144\", \"value\": 0, \"sender\": \"mouse area 1\", \"gauge\": \"Dravon\"}\n");
+              "{\"line\": 2, \"frame\": 0, \"event\": \"0x10144\", \"value\": 0, \"sender\": \"mouse record 1 (child)\", \"gauge\": \"Dravon\"}\n");
 }
 
 const char* snapshot_scenario = "set 123 1\nframes 1\nsnapshot up\nexpect snapshot up\n";

@@ -35,10 +35,10 @@ TEST(Bitmap, EightBitsBottomUpAndTopDown) {
     // Rows of 3 pixels, padded to 4 bytes; stored first is the bottom row.
     const std::vector<uint8_t> rows = {1, 0, 0, 0, 0, 1, 1, 0};
     const auto up_bytes = dib(3, 2, 8, palette, rows);
-    auto up = bench::detail::decode_dib(up_bytes.data(), up_bytes.size(), "up");
+    auto up = bench::decode_dib(up_bytes.data(), up_bytes.size(), "up");
     EXPECT_EQ(up.pixels, (std::vector<uint32_t>{0x112233, 0x445566, 0x445566, 0x445566, 0x112233, 0x112233}));
     auto bytes = dib(3, -2, 8, palette, rows);
-    auto down = bench::detail::decode_dib(bytes.data(), bytes.size(), "down");
+    auto down = bench::decode_dib(bytes.data(), bytes.size(), "down");
     EXPECT_EQ(down.height, 2);
     EXPECT_EQ(down.pixels, (std::vector<uint32_t>{0x445566, 0x112233, 0x112233, 0x112233, 0x445566, 0x445566}));
 }
@@ -48,7 +48,7 @@ TEST(Bitmap, TwentyFourBitsSkipAnyPaletteBeforeTheRows) {
     const std::vector<uint8_t> rows = {0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0, 0};
     for (const std::vector<uint32_t>& palette : {std::vector<uint32_t>{}, std::vector<uint32_t>{0xABCDEF}}) {
         auto bytes = dib(2, 1, 24, palette, rows);
-        auto bitmap = bench::detail::decode_dib(bytes.data(), bytes.size(), "rgb");
+        auto bitmap = bench::decode_dib(bytes.data(), bytes.size(), "rgb");
         EXPECT_EQ(bitmap.pixels, (std::vector<uint32_t>{0x112233, 0x445566}));
     }
 }
@@ -57,7 +57,7 @@ TEST(Bitmap, DamagedResourcesGiveOneSentence) {
     const auto good = dib(3, 2, 8, {0x112233, 0x445566}, {1, 0, 0, 0, 0, 1, 1, 0});
     for (size_t cut = 0; cut < good.size(); ++cut) {
         std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(cut));
-        EXPECT_THROW(bench::detail::decode_dib(bytes.data(), bytes.size(), "resource 7"), bench::Error) << cut;
+        EXPECT_THROW(bench::decode_dib(bytes.data(), bytes.size(), "resource 7"), bench::Error) << cut;
     }
     struct Case {
         std::vector<uint8_t> bytes;
@@ -77,7 +77,7 @@ TEST(Bitmap, DamagedResourcesGiveOneSentence) {
     };
     for (const Case& c : cases) {
         try {
-            bench::detail::decode_dib(c.bytes.data(), c.bytes.size(), "resource 7");
+            bench::decode_dib(c.bytes.data(), c.bytes.size(), "resource 7");
             ADD_FAILURE() << "accepted: " << c.sentence;
         } catch (const bench::Error& e) {
             EXPECT_STREQ(e.what(), c.sentence);

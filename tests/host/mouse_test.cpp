@@ -60,13 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
     Points, Click610,
     ::testing::Values(
         // In both the corner child (1) and the top strip (6): the corner comes first.
-        ClickCase{2, 2, {{event_corner, 0, "mouse area 1"}}},
-        ClickCase{9, 9, {{event_corner, 0, "mouse area 1"}}},
-        ClickCase{30, 2, {{event_top_strip, 0, "mouse area 6"}}},
-        ClickCase{47, 5, {{event_top_strip, 0, "mouse area 6"}}},
+        ClickCase{2, 2, {{event_corner, 0, "mouse record 1 (child)"}}},
+        ClickCase{9, 9, {{event_corner, 0, "mouse record 1 (child)"}}},
+        ClickCase{30, 2, {{event_top_strip, 0, "mouse record 6 (child)"}}},
+        ClickCase{47, 5, {{event_top_strip, 0, "mouse record 6 (child)"}}},
         // Children of the nested parent, boxes relative to it at (20, 12).
-        ClickCase{35, 20, {{event_repeat, 0, "mouse area 4"}}},
-        ClickCase{39, 27, {{event_repeat, 0, "mouse area 4"}}},
+        ClickCase{35, 20, {{event_repeat, 0, "mouse record 4 (child)"}}},
+        ClickCase{39, 27, {{event_repeat, 0, "mouse record 4 (child)"}}},
         ClickCase{20, 12, function_call(20, 12, MOUSE_LEFTSINGLE, 0)},
         ClickCase{29, 27, function_call(29, 27, MOUSE_LEFTSINGLE, 0)},
         // Inside the outer parent only, or outside the gauge: nothing.
@@ -107,7 +107,7 @@ TEST_F(Mouse610, DragFromAnAreaWithoutTheDragFlagReachesNothing) {
     session->press(35, 20);
     session->drag_to(25, 20);
     session->release();
-    EXPECT_EQ(sent(), (std::vector<Sent>{{event_repeat, 0, "mouse area 4"}}));
+    EXPECT_EQ(sent(), (std::vector<Sent>{{event_repeat, 0, "mouse record 4 (child)"}}));
 }
 
 TEST_F(Mouse610, HeldButtonRepeatsOnAnAreaWithTheRepeatFlag) {
@@ -115,7 +115,7 @@ TEST_F(Mouse610, HeldButtonRepeatsOnAnAreaWithTheRepeatFlag) {
     for (int i = 0; i < 3; ++i) session->repeat();
     session->release();
     session->repeat();
-    EXPECT_EQ(sent(), std::vector<Sent>(4, {event_repeat, 0, "mouse area 4"}));
+    EXPECT_EQ(sent(), std::vector<Sent>(4, {event_repeat, 0, "mouse record 4 (child)"}));
     session->press(25, 20); // the function's area has no repeat flag
     session->repeat();
     EXPECT_EQ(sent(), function_call(25, 20, MOUSE_LEFTSINGLE, 0));
@@ -154,7 +154,7 @@ TEST_F(Mouse610, UnregisterStopsDispatchAndRegisterResumesIt) {
     EXPECT_FALSE(session->hover(2, 2).over_child);
     host.services()->mouse_list_register(table, session->gauge());
     session->click(2, 2);
-    EXPECT_EQ(sent(), (std::vector<Sent>{{event_corner, 0, "mouse area 1"}}));
+    EXPECT_EQ(sent(), (std::vector<Sent>{{event_corner, 0, "mouse record 1 (child)"}}));
     EXPECT_TRUE(host.take_faults().empty());
 }
 
@@ -194,7 +194,7 @@ TEST(Mouse700, HostBuildsTheHeaderTableAndDispatchesUntilKill) {
     session.click(2, 2); // the nested parent, but not its child
     ASSERT_EQ(host.events().size(), 1u);
     EXPECT_EQ(host.events()[0].event_id, event_700_click);
-    EXPECT_EQ(host.events()[0].sender, "mouse area 2");
+    EXPECT_EQ(host.events()[0].sender, "mouse record 2 (child)");
     const bench::HoverInfo child = session.hover(6, 6);
     EXPECT_TRUE(child.over_child);
     EXPECT_EQ(child.cursor, CURSOR_HAND);

@@ -46,7 +46,7 @@ Composite::Composite(int width, int height) {
 }
 
 Composite& Composite::layer(void* module_handle, int32_t resource_id, int x, int y, bool transparent) {
-    bench::detail::Bitmap bitmap = bench::detail::load_bitmap_resource(module_handle, resource_id, "test layer");
+    bench::Bitmap bitmap = bench::load_bitmap_resource(module_handle, resource_id, "test layer");
     for (int row = 0; row < bitmap.height; ++row) {
         for (int column = 0; column < bitmap.width; ++column) {
             int fx = x + column, fy = y + row;
