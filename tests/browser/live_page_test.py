@@ -140,7 +140,7 @@ class DemoPanel(PageTest):
         self.wait_for(lambda: switch() != before_switch, "the lever to move")
         row = self.js("return document.querySelector(\"#events tr[data-event='0x10144']\").innerText")
         self.assertIn("Dravon", row)
-        self.assertIn("mouse area", row)
+        self.assertIn("mouse record 1 (child)", row)
         self.assertGreater(self.frame(), before_frame)
         self.screenshot("live-bench.png")
 
