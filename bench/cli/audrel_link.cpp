@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "bench/tool/error.h"
 
 namespace gaugebench {
@@ -12,6 +15,7 @@ namespace {
 constexpr WORD ordinal_set_sound_folder = 100;
 constexpr WORD ordinal_set_recording = 101;
 constexpr WORD ordinal_recorded_call_count = 102;
+constexpr WORD ordinal_recorded_call = 103;
 constexpr WORD ordinal_recorded_call_text = 104;
 constexpr WORD ordinal_clear_recorded_calls = 105;
 constexpr WORD ordinal_advance_ms = 106;
@@ -37,6 +41,7 @@ std::optional<AudrelLink> AudrelLink::find() {
     if (!library) return std::nullopt;
     AudrelLink link;
     look_up(library, ordinal_set_sound_folder, link.set_sound_folder_);
+    look_up(library, ordinal_recorded_call, link.recorded_call_);
     look_up(library, ordinal_set_recording, link.set_recording_);
     look_up(library, ordinal_recorded_call_count, link.call_count_);
     look_up(library, ordinal_recorded_call_text, link.call_text_);
@@ -47,9 +52,36 @@ std::optional<AudrelLink> AudrelLink::find() {
     return link;
 }
 
+bool AudrelLink::set_sound_folder(const std::string& folder) const { return set_sound_folder_(folder.c_str()) == 1; }
+
 void AudrelLink::start_recording() const { set_recording_(1); }
 
-void AudrelLink::set_sound_folder(const std::string& folder) const { set_sound_folder_(folder.c_str()); }
+std::vector<AudrelCallRecord> AudrelLink::recorded() const {
+    std::vector<AudrelCallRecord> calls(call_count_());
+    for (uint32_t i = 0; i < calls.size(); ++i) {
+        if (!recorded_call_(i, &calls[i])) calls.resize(i);
+    }
+    return calls;
+}
+
+uint32_t AudrelLink::sounds_loaded() const {
+    uint32_t loaded = 0;
+    for (const AudrelCallRecord& call : recorded()) {
+        if (call.operation == AUDREL_OP_LOAD && call.result != 0) ++loaded;
+        if (call.operation == AUDREL_OP_FREE && call.path[0] != '\0' && loaded > 0) --loaded;
+    }
+    return loaded;
+}
+
+std::vector<std::string> AudrelLink::failed_loads() const {
+    std::vector<std::string> paths;
+    for (const AudrelCallRecord& call : recorded()) {
+        if (call.operation != AUDREL_OP_LOAD || call.result != 0) continue;
+        std::string path(call.path, strnlen(call.path, sizeof call.path));
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+    }
+    return paths;
+}
 
 void AudrelLink::advance_frames(uint64_t frames) {
     uint64_t before = clock_ms(frames_);

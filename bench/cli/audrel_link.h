@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "audrel/audrel_control.h"
+
 namespace gaugebench {
 
 // The host draws this many frames per second; the mix clock follows it.
@@ -21,9 +23,14 @@ public:
     // a control operation.
     static std::optional<AudrelLink> find();
 
+    // Relative sound paths are looked up in `folder` (a Windows path); false
+    // when the library cannot take a path that long.
+    bool set_sound_folder(const std::string& folder) const;
     void start_recording() const;
-    // Resolves the sound files' relative paths against `folder` (a Windows path).
-    void set_sound_folder(const std::string& folder) const;
+    // The sounds loaded and not freed since recording started.
+    uint32_t sounds_loaded() const;
+    // The paths of the loads that failed, each once, in the order they failed.
+    std::vector<std::string> failed_loads() const;
     // Moves the mix clock on by `frames` host frames. The clock keeps whole
     // milliseconds without drift: after n frames it stands at n * 1000 / 18 ms.
     void advance_frames(uint64_t frames);
@@ -35,8 +42,9 @@ public:
     uint32_t mixed_frames() const;
 
 private:
-    using SetRecording = void(__stdcall*)(int32_t);
     using SetSoundFolder = int32_t(__stdcall*)(const char*);
+    using RecordedCall = int32_t(__stdcall*)(uint32_t, AudrelCallRecord*);
+    using SetRecording = void(__stdcall*)(int32_t);
     using CallCount = uint32_t(__stdcall*)();
     using CallText = uint32_t(__stdcall*)(uint32_t, char*, uint32_t);
     using ClearCalls = void(__stdcall*)();
@@ -44,8 +52,11 @@ private:
     using WriteMix = int32_t(__stdcall*)(const char*);
     using MixedFrames = uint32_t(__stdcall*)();
 
-    SetRecording set_recording_ = nullptr;
+    std::vector<AudrelCallRecord> recorded() const;
+
     SetSoundFolder set_sound_folder_ = nullptr;
+    RecordedCall recorded_call_ = nullptr;
+    SetRecording set_recording_ = nullptr;
     CallCount call_count_ = nullptr;
     CallText call_text_ = nullptr;
     ClearCalls clear_calls_ = nullptr;

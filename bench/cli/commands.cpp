@@ -1,5 +1,6 @@
 #include "bench/cli/commands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "bench/cli/scenario.h"
 #include "bench/host/crash_guard.h"
 #include "bench/panels/panel_loading.h"
+#include "bench/records/pe_image.h"
 #include "bench/tool/exit_codes.h"
 #include "bench/tool/gauge_loading.h"
 #include "bench/tool/text.h"
@@ -205,6 +207,48 @@ std::optional<AudrelLink> audrel_link(std::ostream& err) {
     }
 }
 
+// The folder the sound library looks in: --sounds DIR, else that of the
+// module that imports it.
+fs::path sound_folder(const CommandLine& line, const bench::panels::LoadedPanel& loaded) {
+    if (line.has("--sounds")) return line.value("--sounds");
+    for (const bench::Module* module : modules_of(loaded)) {
+        for (const std::string& dll : module->image().imported_dlls) {
+            if (bench::pe::is_kit_library(dll)) return fs::path(module->path()).parent_path();
+        }
+    }
+    return ".";
+}
+
+std::optional<AudrelLink> sound_library(const CommandLine& line, const fs::path& folder, std::ostream& err) {
+    std::optional<AudrelLink> audrel = audrel_link(err);
+    if (!audrel) {
+        if (line.has("--sounds")) err << "note: --sounds is left unused: the module uses no sound library.\n";
+        return audrel;
+    }
+    if (line.has("--sounds") && !audrel->set_sound_folder(windows_path(folder.string()))) {
+        throw UsageError("--sounds takes a folder whose path is shorter than Windows' 260 characters.");
+    }
+    audrel->start_recording();
+    return audrel;
+}
+
+// Each sound file the gauge could not load, once, with the folder looked in.
+void report_missing_sounds(const AudrelLink& audrel, const fs::path& folder, std::ostream& err) {
+    for (const std::string& sound : audrel.failed_loads()) {
+        std::string relative = sound;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        std::error_code ignored;
+        const std::string where = folder.generic_string();
+        if (fs::exists(folder / relative, ignored)) {
+            err << "note: sound file " << sound << " in " << where
+                << " could not be loaded; Audrel.dll reads uncompressed PCM WAVE files.\n";
+        } else {
+            err << "note: sound file " << sound << " was not found in " << where
+                << "; the gauge plays nothing for it (put it there, or give --sounds DIR).\n";
+        }
+    }
+}
+
 int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (line.positional.size() != 2) throw UsageError("run takes a module or panel file and a scenario file.");
     RunPaths paths = run_paths(line);
@@ -223,12 +267,18 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
         throw bench::Error(std::to_string(unknown.size()) + " bad line(s) in " + paths.scenario +
                            " for the gauges of " + paths.module + "; nothing was run.");
     }
-    std::optional<AudrelLink> audrel = audrel_link(err);
-    if (audrel) audrel->start_recording();
+    const fs::path sounds = sound_folder(line, loaded);
+    std::optional<AudrelLink> audrel = sound_library(line, sounds, err);
     ReferenceFolder references(paths.references, line.has("--record-references"));
-    ScenarioRunner runner(host, panel, references, [&audrel] {
-        if (audrel) audrel->advance_frames(1);
-    });
+    ScenarioRunner runner(
+        host, panel, references,
+        [&audrel] {
+            if (audrel) audrel->advance_frames(1);
+        },
+        [&audrel]() -> std::optional<uint32_t> {
+            if (!audrel) return std::nullopt;
+            return audrel->sounds_loaded();
+        });
     // A gauge that crashes ends the process with a sentence naming the line.
     bench::CrashGuard guard(
         modules_of(loaded),
@@ -239,6 +289,7 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
         [] { return std::string("the run stopped there; no outputs were written"); });
     RunResult result = runner.run(parsed.scenario);
     print_notes(host, err);
+    if (audrel) report_missing_sounds(*audrel, sounds, err);
     OutputFolder folder(paths.out);
     write_outputs(folder, {paths.scenario, paths.module, gauge_names(panel)}, result, audrel);
     print_failures(paths, result, out);
@@ -270,8 +321,9 @@ const CommandForm show_form = {
 
 const CommandForm run_form = {
     .name = "run",
-    .synopses = {"MODULE.gau SCENARIO [--gauge NAME] [--out DIR] [--references DIR] [--record-references] [--relocate]",
-                 "PANEL.panel SCENARIO [--out DIR] [--references DIR] [--record-references]",
+    .synopses = {"MODULE.gau SCENARIO [--gauge NAME] [--out DIR] [--references DIR] [--record-references] [--relocate] "
+                 "[--sounds DIR]",
+                 "PANEL.panel SCENARIO [--out DIR] [--references DIR] [--record-references] [--sounds DIR]",
                  "MODULE.gau|PANEL.panel --list-elements [--gauge NAME]"},
     .summary = "Runs a scenario (bench/SCENARIOS.md) against the gauge, or the gauges of a panel (docs/panels.md), and "
                "writes its pictures, filmstrip, event log and result.json; --list-elements lists the elements by "
@@ -280,6 +332,7 @@ const CommandForm run_form = {
                 {"--out", "DIR", "where the outputs go (default: <scenario>.out beside the scenario)"},
                 {"--references", "DIR", "the reference pictures (default: references/ beside the scenario's folder)"},
                 {"--record-references", nullptr, "store a snapshot that has no reference yet as its reference"},
+                {"--sounds", "DIR", "where the sound library looks for sound files (default: the module's folder)"},
                 {"--list-elements", nullptr, "list the gauge's elements, as `expect text` numbers them, and stop"},
                 {"--relocate", nullptr, "load the modules away from their preferred base, so the loader relocates them"}},
     .min_arguments = 1,

@@ -264,6 +264,12 @@ struct ScenarioRunner::Context {
         return Outcome{hover->cursor == expect.cursor, "the cursor is " + cursor_name(hover->cursor) +
                                                            (hover->over_child ? "" : " (not over a mouse area)")};
     }
+    std::optional<Outcome> operator()(const ExpectSoundLoaded& expect) {
+        const std::optional<uint32_t> loaded = runner.sounds_loaded_ ? runner.sounds_loaded_() : std::nullopt;
+        if (!loaded) return Outcome{false, "the module uses no sound library (Audrel.dll), so it loads no sound"};
+        return Outcome{*loaded == static_cast<uint32_t>(expect.count),
+                       counted(*loaded, "sound is", "sounds are") + " loaded"};
+    }
     std::optional<Outcome> operator()(const ExpectHelp& expect) {
         return Outcome{hover->help_id == expect.help_id, "the help id is " + hex(hover->help_id)};
     }
@@ -324,8 +330,10 @@ struct ScenarioRunner::Context {
 };
 
 ScenarioRunner::ScenarioRunner(bench::Host& host, bench::Panel& panel, ReferenceImages& references,
-                               std::function<void()> after_frame)
-    : host_(host), panel_(panel), references_(references), after_frame_(std::move(after_frame)) {}
+                               std::function<void()> after_frame,
+                               std::function<std::optional<uint32_t>()> sounds_loaded)
+    : host_(host), panel_(panel), references_(references), after_frame_(std::move(after_frame)),
+      sounds_loaded_(std::move(sounds_loaded)) {}
 
 RunResult ScenarioRunner::run(const Scenario& scenario) {
     Context context{*this, {}, {}, 0, false, 0, std::nullopt};

@@ -83,9 +83,11 @@ public:
 class ScenarioRunner {
 public:
     // `after_frame` is called after every frame the run draws (the sound
-    // library's mix clock follows the frames).
+    // library's mix clock follows the frames); `sounds_loaded` says how many
+    // sounds the sound library holds now, empty when the module uses none.
     ScenarioRunner(bench::Host& host, bench::Panel& panel, ReferenceImages& references,
-                   std::function<void()> after_frame = {});
+                   std::function<void()> after_frame = {},
+                   std::function<std::optional<uint32_t>()> sounds_loaded = {});
 
     // Starts the gauge (query, install, initialize), runs every line, and
     // kills the gauge at the end if it is installed. A fault of the gauge
@@ -102,6 +104,7 @@ private:
     bench::Panel& panel_;
     ReferenceImages& references_;
     std::function<void()> after_frame_;
+    std::function<std::optional<uint32_t>()> sounds_loaded_;
     int current_line_ = 0;
 };
 

@@ -274,6 +274,7 @@ Command parse_expect_cursor(Args& args) {
     return ExpectCursor{*number};
 }
 Command parse_expect_help(Args& args) { return ExpectHelp{args.id("ID")}; }
+Command parse_expect_sound_loaded(Args& args) { return ExpectSoundLoaded{args.whole("N", 0, 100000)}; }
 
 struct CommandForm {
     const char* name;
@@ -305,6 +306,7 @@ const CommandForm expectations[] = {
     {"snapshot", "expect snapshot NAME [TOLERANCE]", parse_expect_snapshot},
     {"cursor", "expect cursor CURSOR", parse_expect_cursor},
     {"help", "expect help ID", parse_expect_help},
+    {"sound-loaded", "expect sound-loaded N", parse_expect_sound_loaded},
 };
 
 template <size_t N>
@@ -447,7 +449,8 @@ bool is_expectation(const Command& command) {
     return std::holds_alternative<ExpectEvent>(command) || std::holds_alternative<ExpectNoEvent>(command) ||
            std::holds_alternative<ExpectVar>(command) || std::holds_alternative<ExpectText>(command) ||
            std::holds_alternative<ExpectPixel>(command) || std::holds_alternative<ExpectSnapshot>(command) ||
-           std::holds_alternative<ExpectCursor>(command) || std::holds_alternative<ExpectHelp>(command);
+           std::holds_alternative<ExpectCursor>(command) || std::holds_alternative<ExpectHelp>(command) ||
+           std::holds_alternative<ExpectSoundLoaded>(command);
 }
 
 std::vector<std::string> Scenario::snapshot_names() const {

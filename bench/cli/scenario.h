@@ -56,10 +56,11 @@ struct ExpectPixel { int32_t x, y; uint32_t rgb; };
 struct ExpectSnapshot { std::string name; int32_t tolerance; };
 struct ExpectCursor { int32_t cursor; };
 struct ExpectHelp { uint32_t help_id; };
+struct ExpectSoundLoaded { int32_t count; }; // sounds the sound library holds for the gauge now
 
 using Command = std::variant<SetVar, RunFrames, Click, Drag, Hold, Hover, SetFailure, SetLighting, Kill, Install,
                              TakeSnapshot, AddRule, ExpectEvent, ExpectNoEvent, ExpectVar, ExpectText,
-                             ExpectPixel, ExpectSnapshot, ExpectCursor, ExpectHelp>;
+                             ExpectPixel, ExpectSnapshot, ExpectCursor, ExpectHelp, ExpectSoundLoaded>;
 
 bool is_expectation(const Command& command);
 

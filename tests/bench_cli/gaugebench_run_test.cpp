@@ -361,6 +361,33 @@ TEST(GaugebenchCheck, AnImportNoHostHasIsAnErrorWithTheFix) {
     EXPECT_EQ(good.exit_code, 0u) << good.out;
 }
 
+// Without its sound files the sound gauge loads nothing: the run says so once
+// per file, naming the folder it looked in, and `expect sound-loaded` fails;
+// --sounds points at the folder that holds them.
+TEST(GaugebenchRun, SaysWhichSoundFilesAreMissingAndWhere) {
+    fs::path folder = fresh_folder("no_sounds");
+    fs::copy_file(fs::path(VOSTREL_MODULE_PATH), folder / "Vostrel.gau");
+    fs::copy_file(fs::path(VOSTREL_MODULE_PATH).parent_path() / "Audrel.dll", folder / "Audrel.dll");
+    fs::path scenario = write_scenario(folder, "loaded.scn", "frames 1\nexpect sound-loaded 16\nkill\nexpect sound-loaded 0\n");
+    BenchRun bare = run_gaugebench({"run", (folder / "Vostrel.gau").string(), scenario.string(), "--out",
+                                    (folder / "out").string()});
+    EXPECT_EQ(bare.exit_code, 1u) << bare.out << bare.err;
+    EXPECT_TRUE(contains(bare.out, "loaded.scn:2: failed: expect sound-loaded 16: 0 sounds are loaded")) << bare.out;
+    const std::string where = " was not found in " + folder.generic_string() + ";";
+    for (int n = 1; n <= 16; ++n) {
+        const std::string note = "note: sound file Sound\\kvt" + std::to_string(n) + ".wav" + where;
+        const size_t first = bare.err.find(note);
+        EXPECT_NE(first, std::string::npos) << note << "\n" << bare.err;
+        EXPECT_EQ(bare.err.find(note, first + 1), std::string::npos) << "said twice: " << note;
+    }
+
+    const std::string sounds = fs::path(VOSTREL_MODULE_PATH).parent_path().string();
+    BenchRun given = run_gaugebench({"run", (folder / "Vostrel.gau").string(), scenario.string(), "--out",
+                                     (folder / "out").string(), "--sounds", sounds});
+    EXPECT_EQ(given.exit_code, 0u) << given.out << given.err;
+    EXPECT_FALSE(contains(given.err, "note: sound file")) << given.err;
+}
+
 TEST(GaugebenchRun, RecordsTheSoundCallsAndWritesTheMix) {
     fs::path folder = fresh_folder("sound");
     fs::path scenario = write_scenario(folder, "sound.scn", "set 584 1\nframes 18\n");

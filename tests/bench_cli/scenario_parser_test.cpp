@@ -28,9 +28,9 @@ const BadScenario bad_scenarios[] = {
     {"jump 1 2", 1, "unknown command 'jump': expected one of set, frames, click, drag, hold, hover, failure, lighting, kill, "
                     "install, snapshot, rule, expect"},
     {"frames 1\nexpect", 2, "expected what to expect after `expect`: one of event, no-event, var, text, pixel, "
-                            "snapshot, cursor, help"},
+                            "snapshot, cursor, help, sound-loaded"},
     {"expect colour 1", 1, "unknown expectation 'colour': expected one of event, no-event, var, text, pixel, "
-                           "snapshot, cursor, help"},
+                           "snapshot, cursor, help, sound-loaded"},
     {"set 123", 1, "expected `set VAR VALUE`: VALUE is missing"},
     {"set x 1", 1, "expected `set VAR VALUE`: VAR must be a number from 0 to 0xFFFFFFFF (decimal or 0x hex), not 'x'"},
     {"set -5 1", 1, "expected `set VAR VALUE`: VAR must be a number from 0 to 0xFFFFFFFF (decimal or 0x hex), not '-5'"},
@@ -77,6 +77,8 @@ const BadScenario bad_scenarios[] = {
                                                        "a whole number from 0 to 255, not '256'"},
     {"hover 1 1\nexpect cursor pointer", 2, "expected `expect cursor CURSOR`: CURSOR must be none, uparrow, downarrow, "
                                             "hand or a cursor number, not 'pointer'"},
+    {"expect sound-loaded all", 1, "expected `expect sound-loaded N`: N must be a whole number from 0 to 100000, not "
+                                   "'all'"},
     // Order: what a line needs of the lines before it.
     {"snapshot up", 1, "`snapshot` needs a drawn frame: add `frames 1` before it"},
     {"expect pixel 0 0 #000000", 1, "`expect pixel` needs a drawn frame: add `frames 1` before it"},
