@@ -7,6 +7,7 @@
 
 #include "bench/check/check.h"
 #include "bench/panels/panel_check.h"
+#include "bench/panels/panel_stress.h"
 #include "bench/cli/commands.h"
 #include "bench/perf/perf.h"
 #include "bench/server/serve_command.h"
@@ -23,7 +24,7 @@ const std::vector<Subcommand>& subcommands() {
         {&bench::check::check_form, bench::panels::check_command},
         {&gaugebench::show_form, gaugebench::show_command},
         {&gaugebench::run_form, gaugebench::run_command},
-        {&bench::stress::stress_form, bench::stress::stress_command},
+        {&bench::stress::stress_form, bench::panels::stress_command},
         {&bench::perf::perf_form, bench::perf::run_perf},
         {&live::serve_form, live::serve_command},
     };

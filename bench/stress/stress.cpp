@@ -22,20 +22,13 @@ namespace {
 constexpr int32_t default_frames = 10000;
 constexpr int32_t max_frames = 100000000;
 
-struct StressRequest {
-    std::string module;
-    std::string gauge;
-    int32_t frames = default_frames;
-    uint32_t seed = 0;
-    std::string rules; // --rules FILE; empty: NAME.rules beside the module, if any
-    bool relocate = false;
-};
-
 uint32_t clock_seed() {
     return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-StressRequest read_request(const tool::CommandLine& line) {
+} // namespace
+
+StressRequest read_stress_request(const tool::CommandLine& line) {
     StressRequest request;
     request.module = line.positional[0];
     request.gauge = line.value("--gauge");
@@ -61,14 +54,12 @@ std::string replay_line(const StressRequest& request) {
     return line;
 }
 
-// The gauge's rules, or none with a note saying what that leaves unchecked.
-// Throws Error after printing every bad line of a rules file to `err`.
-GaugeRules gauge_rules(const StressRequest& request, const std::string& gauge_name, std::ostream& out,
-                       std::ostream& err) {
-    const std::optional<std::string> file = rules_file_for(request.module, request.rules);
+GaugeRules stress_rules(const std::string& module_path, const std::string& rules_option,
+                        const std::string& gauge_name, std::ostream& out, std::ostream& err) {
+    const std::optional<std::string> file = rules_file_for(module_path, rules_option);
     if (!file) {
         out << "note: no rules for gauge \"" << gauge_name << "\" were given (--rules FILE, or "
-            << std::filesystem::path(request.module).stem().string()
+            << std::filesystem::path(module_path).stem().string()
             << ".rules beside the module): the events its code sends are checked only to be host events, "
                "and no element may flip its hidden bit.\n";
         return {};
@@ -86,17 +77,22 @@ GaugeRules gauge_rules(const StressRequest& request, const std::string& gauge_na
     return parsed.rules;
 }
 
-std::string summary(const StressFigures& f, const StressRequest& request) {
+std::string figures_text(const StressFigures& f) {
     std::ostringstream text;
     const double rate = f.seconds > 0.0 ? static_cast<double>(f.frames) / f.seconds : 0.0;
     text.setf(std::ios::fixed);
     text.precision(1);
-    text << "stress: " << f.frames << " frames, " << f.calls << " calls, " << f.checks << " checks, " << f.violations
+    text << f.frames << " frames, " << f.calls << " calls, " << f.checks << " checks, " << f.violations
          << " violation" << (f.violations == 1 ? "" : "s") << "; " << f.events << " events, " << f.kill_install_cycles
          << " kill-and-install cycles, " << f.variables << " variables fed; " << f.seconds << " s, " << rate
-         << " frames/s\n"
-         << replay_line(request);
+         << " frames/s";
     return text.str();
+}
+
+namespace {
+
+std::string summary(const StressFigures& f, const StressRequest& request) {
+    return "stress: " + figures_text(f) + "\n" + replay_line(request);
 }
 
 // ", relocated from 0x10000000 to 0x..." when the module was loaded away from its preferred base.
@@ -107,7 +103,8 @@ std::string relocation_note(const Module& module) {
     return ", relocated from " + tool::hex(preferred) + " to " + tool::hex(at);
 }
 
-// The most stack each entry point used, deepest first.
+} // namespace
+
 std::string stack_report(const Host& host) {
     std::vector<StackUse> uses = module_stack_use(host);
     std::stable_sort(uses.begin(), uses.end(),
@@ -124,6 +121,8 @@ std::string stack_report(const Host& host) {
     return text.str();
 }
 
+namespace {
+
 int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
     load_modules_relocated(request.relocate);
     tool::LoadedGauge loaded = tool::load_gauge(request.module, request.gauge);
@@ -131,13 +130,15 @@ int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
     host.attach(*loaded.module);
     out << "stress " << request.module << ": gauge \"" << loaded.gauge_name << "\", seed " << request.seed << ", "
         << request.frames << " frames" << relocation_note(*loaded.module) << std::endl;
-    GaugeRules rules = gauge_rules(request, loaded.gauge_name, out, err);
+    GaugeRules rules = stress_rules(request.module, request.rules, loaded.gauge_name, out, err);
+    GaugeSession session(host, *loaded.module, loaded.gauge);
 
     std::unique_ptr<StressRun> run;
     CrashGuard guard(
         *loaded.module, [&] { return run ? run->where() : std::string("the start of the run"); },
         [&] { return run ? summary(run->figures(), request) : replay_line(request); });
-    run = std::make_unique<StressRun>(host, *loaded.module, *loaded.gauge, std::move(rules), request.seed, out, guard);
+    run = std::make_unique<StressRun>(host, *loaded.module, *loaded.gauge, session, std::move(rules), request.seed, out,
+                                      guard);
     measure_module_stack(host, true);
     run->run(static_cast<uint64_t>(request.frames));
     const StressFigures figures = run->figures();
@@ -147,9 +148,14 @@ int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
 
 } // namespace
 
+int stress_module(const tool::CommandLine& line, std::ostream& out, std::ostream& err) {
+    return stress(read_stress_request(line), out, err);
+}
+
 const tool::CommandForm stress_form = {
     .name = "stress",
-    .synopses = {"MODULE.gau [--frames N] [--seed S] [--gauge NAME] [--rules FILE] [--relocate]"},
+    .synopses = {"MODULE.gau [--frames N] [--seed S] [--gauge NAME] [--rules FILE] [--relocate]",
+                 "PANEL.panel [--frames N] [--seed S] [--relocate]"},
     .summary = "Drives the gauge through N frames of hostile values, mouse actions, failures and kill-and-install "
                "cycles, checking every call; the same seed replays a run.",
     .options = {{"--frames", "N", "how many frames to run"},
@@ -159,14 +165,14 @@ const tool::CommandForm stress_form = {
                 {"--relocate", nullptr, "load the module away from its preferred base, so the loader relocates it"}},
     .min_arguments = 1,
     .max_arguments = 1,
-    .arguments_rule = "stress takes one module file",
+    .arguments_rule = "stress takes one module or panel file",
     .exit_status = "0 no violation, 1 violations, 2 a usage error or a file that is no gauge module (or whose gauge "
                    "cannot be installed), 3 the module trapped, crashed or hung.",
 };
 
 int stress_command(const tool::Arguments& args, std::ostream& out, std::ostream& err) {
     return tool::run_subcommand(stress_form, args, out, err,
-                                [&](const tool::CommandLine& line) { return stress(read_request(line), out, err); });
+                                [&](const tool::CommandLine& line) { return stress_module(line, out, err); });
 }
 
 } // namespace bench::stress

@@ -8,8 +8,13 @@
 // trapped or crashed (a checked build traps on undefined behaviour).
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <string>
 
+#include "bench/host/gauge_host.h"
+#include "bench/stress/gauge_rules.h"
+#include "bench/stress/stress_run.h"
 #include "bench/tool/command.h"
 
 namespace bench::stress {
@@ -17,5 +22,33 @@ namespace bench::stress {
 extern const tool::CommandForm stress_form;
 // The command, with the words after "stress".
 int stress_command(const tool::Arguments& args, std::ostream& out, std::ostream& err);
+// The command on a module file, its line already read against stress_form.
+int stress_module(const tool::CommandLine& line, std::ostream& out, std::ostream& err);
+
+// What the command line asks for; `module` is the file it names (a module or
+// a panel file).
+struct StressRequest {
+    std::string module;
+    std::string gauge;
+    int32_t frames = 0;
+    uint32_t seed = 0;
+    std::string rules; // --rules FILE; empty: NAME.rules beside the module, if any
+    bool relocate = false;
+};
+StressRequest read_stress_request(const tool::CommandLine& line);
+// "replay: gaugebench stress FILE --frames N --seed S ..."
+std::string replay_line(const StressRequest& request);
+
+// The rules of `gauge_name` of the module at `module_path`: the file
+// `rules_option` names, else NAME.rules beside the module, else none, with a
+// note to `out` saying what that leaves unchecked. Throws Error after
+// printing every bad line of a rules file to `err`.
+GaugeRules stress_rules(const std::string& module_path, const std::string& rules_option,
+                        const std::string& gauge_name, std::ostream& out, std::ostream& err);
+
+// "F frames, C calls, ... frames/s".
+std::string figures_text(const StressFigures& figures);
+// The most stack each entry point used, deepest first.
+std::string stack_report(const Host& host);
 
 } // namespace bench::stress

@@ -97,10 +97,11 @@ std::vector<const MODULE_VAR*> source_vars(const ELEMENT_HEADER& element) {
 
 } // namespace
 
-StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeRules rules, uint32_t seed, std::ostream& out,
-                     CrashGuard& guard)
-    : host_(host), module_(module), gauge_(gauge), gauge_name_(gauge.gauge_name), session_(host, module, &gauge),
-      rules_(std::move(rules)), records_(module, gauge, rules_), choose_(seed), out_(out), guard_(guard) {
+StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& session, GaugeRules rules,
+                     uint32_t seed, std::ostream& out, CrashGuard& guard, bool name_gauge)
+    : host_(host), module_(module), gauge_(gauge), gauge_name_(gauge.gauge_name), session_(session),
+      rules_(std::move(rules)), records_(module, gauge, rules_), choose_(seed), out_(out), guard_(guard),
+      violation_prefix_(name_gauge ? "violation: " + records::gauge_label(gauge.gauge_name) + ", " : "violation: ") {
     auto learn_variable = [this](uint32_t id) {
         if (id != 0 && variables_.insert(id).second) variable_order_.push_back(id);
     };
@@ -131,16 +132,23 @@ StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeRules rul
 // --- the run
 
 void StressRun::run(uint64_t frames) {
+    start();
+    while (figures_.frames < frames && begin_frame()) {
+        generate_frame();
+        draw_frame();
+        end_frame();
+    }
+    finish();
+}
+
+void StressRun::start() {
     started_ = std::chrono::steady_clock::now();
     if (!start_gauge()) {
         throw Error(records::gauge_label(gauge_.gauge_name) + " could not be started, so nothing was stressed: " + last_fault_);
     }
-    while (figures_.frames < frames) {
-        if (!run_frame()) {
-            violation("the gauge could not be started again, so the run stopped");
-            break;
-        }
-    }
+}
+
+void StressRun::finish() {
     if (session_.installed()) step("kill", [&] { session_.kill(); });
     figures_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     report_repeats();
@@ -160,19 +168,31 @@ bool StressRun::kill_install_cycle() {
     return start_gauge();
 }
 
-bool StressRun::run_frame() {
+bool StressRun::begin_frame() {
+    if (over_) return false;
     ++frame_;
-    if (frame_ > 1 && choose_.chance(kill_install_chance) && !kill_install_cycle()) return false;
+    if (frame_ > 1 && choose_.chance(kill_install_chance) && !kill_install_cycle()) {
+        violation("the gauge could not be started again, so the run stopped");
+        over_ = true;
+        return false;
+    }
     if (choose_.chance(failure_switch_chance)) switch_failure();
     set_variables();
     step("update", [&] { session_.update(); });
+    return true;
+}
+
+void StressRun::generate_frame() {
     const uint32_t phases[] = {0, 1, 2, 3, 0xFFFFFFFF, choose_.bits32()};
     const uint32_t phase = phases[choose_.below(std::size(phases))];
     step("generate (phase " + hex(phase) + ")", [&] { session_.generate(phase); });
-    step("draw", [&] { session_.draw(); });
+}
+
+void StressRun::draw_frame() { step("draw", [&] { session_.draw(); }); }
+
+void StressRun::end_frame() {
     for (uint32_t n = choose_.below(max_mouse_actions_per_frame + 1); n > 0; --n) mouse_action();
     ++figures_.frames;
-    return true;
 }
 
 void StressRun::set_variables() {
@@ -350,7 +370,7 @@ void StressRun::violation(const std::string& what, const std::string& kind) {
     auto [repeat, first] = repeats_.try_emplace(key, 0);
     if (first) repeat_order_.push_back(key);
     if (++repeat->second > shown_per_kind) return;
-    out_ << "violation: frame " << frame_ << ", " << call_ << ": " << tool::with_full_stop(what) << "\n";
+    out_ << violation_prefix_ << "frame " << frame_ << ", " << call_ << ": " << tool::with_full_stop(what) << "\n";
 }
 
 void StressRun::report_repeats() {

@@ -53,17 +53,33 @@ struct StressFigures {
 
 class StressRun {
 public:
-    // The module must be attached to `host`. Violations are printed to `out`
-    // as they are found, one line each. Every call is announced to `guard`.
-    StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeRules rules, uint32_t seed, std::ostream& out,
-              CrashGuard& guard);
+    // `session` drives `gauge` of `module`, attached to `host`. Violations are
+    // printed to `out` as they are found, one line each; with `name_gauge`
+    // each line names the gauge (several runs share one host). Every call is
+    // announced to `guard`.
+    StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& session, GaugeRules rules, uint32_t seed,
+              std::ostream& out, CrashGuard& guard, bool name_gauge = false);
 
     // Starts the gauge (query, install, initialize) and runs `frames` frames,
     // then kills it. Throws Error when the gauge cannot even start. A gauge
     // that cannot be started again after a kill ends the run early.
     void run(uint64_t frames);
 
+    // The same run in steps, for several gauges in one host taking turns
+    // within each frame: start(), then per frame begin_frame() (false: the
+    // gauge could not be started again, and the run is over),
+    // generate_frame(), draw_frame(), end_frame(); finish() kills the gauge.
+    void start();
+    bool begin_frame();
+    void generate_frame();
+    void draw_frame();
+    void end_frame();
+    void finish();
+    bool over() const { return over_; }
+
     StressFigures figures() const;
+    // The host variables the run feeds, first learned first.
+    const std::vector<uint32_t>& variables_fed() const { return variable_order_; }
     // "frame F during CALL", for a crash report.
     std::string where() const;
 
@@ -93,7 +109,6 @@ private:
 
     bool start_gauge();
     bool kill_install_cycle();
-    bool run_frame(); // false when the gauge could not be started again
     void set_variables();
     void switch_failure();
     void mouse_action();
@@ -105,12 +120,14 @@ private:
     Module& module_;
     GAUGEHDR& gauge_;
     std::string gauge_name_;
-    GaugeSession session_;
+    GaugeSession& session_;
     GaugeRules rules_;
     RecordWatch records_;
     Chooser choose_;
     std::ostream& out_;
     CrashGuard& guard_;
+    std::string violation_prefix_; // "violation: " or "violation: gauge \"X\", "
+    bool over_ = false;
 
     std::vector<StringElement> strings_;
     std::set<uint32_t> variables_;

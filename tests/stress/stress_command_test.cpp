@@ -2,6 +2,7 @@
 // checks, one built to trap on undefined behaviour, and bad command lines.
 // The four modules' checked builds are stressed by their own CTest tests
 // (stress_<module>_checked).
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -122,19 +123,69 @@ TEST(StressCommand, AWellBehavedGaugeRunsClean) {
     EXPECT_TRUE(std::regex_search(run.out, summary)) << run.out;
 }
 
+// A panel of the checked Dravon.gau and Brenlow.gau, copied with their rules
+// into `folder`; `brenlow_rules`, when given, replaces Brenlow's own.
+std::string panel_of_two(const std::string& folder, const std::string& brenlow_rules = {}) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(STRESS_WORK_DIR) / folder;
+    fs::remove_all(dir); // fresh copies each run
+    fs::create_directories(dir);
+    for (const char* file : {"Dravon.gau", "Dravon.rules", "Brenlow.gau", "Brenlow.rules"}) {
+        fs::copy_file(fs::path(CHECKED_MODULE_DIR) / file, dir / file);
+    }
+    if (!brenlow_rules.empty()) std::ofstream(dir / "Brenlow.rules", std::ios::binary) << brenlow_rules;
+    const fs::path panel = dir / "two.panel";
+    std::ofstream(panel, std::ios::binary) << "panel 300 250\nbackground #202020\n"
+                                              "gauge Dravon.gau Dravon at 10 10\ngauge Brenlow.gau Brenlow at 150 5\n";
+    return panel.string();
+}
+
+TEST(StressCommand, APanelStressesEveryGaugeWithItsOwnRules) {
+    const BenchRun run = stress(panel_of_two("panel_clean"), "1500", "11");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_TRUE(lines_starting(run.out, "violation: ").empty()) << run.out;
+    for (const char* gauge : {"Dravon", "Brenlow"}) {
+        const std::regex figures("stress gauge \"" + std::string(gauge) + R"(": 1500 frames, [1-9]\d* calls, )");
+        EXPECT_TRUE(std::regex_search(run.out, figures)) << gauge << ":\n" << run.out;
+        EXPECT_NE(run.out.find(std::string(gauge) + ".rules"), std::string::npos) << run.out;
+    }
+    const std::regex in_all(R"(stress in all: 1500 frames, \d+ calls, \d+ checks, 0 violations; )");
+    EXPECT_TRUE(std::regex_search(run.out, in_all)) << run.out;
+}
+
+// Rules that allow Brenlow's code no event: its events are its violations,
+// each naming it, and Dravon's run stays clean.
+TEST(StressCommand, APanelNamesTheGaugeWhoseRulesAreBroken) {
+    const BenchRun run = stress(panel_of_two("panel_narrow", "gauge Brenlow\n"), "1500", "11");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    const std::vector<std::string> violations = lines_starting(run.out, "violation: ");
+    ASSERT_FALSE(violations.empty()) << run.out;
+    for (const std::string& line : violations) {
+        EXPECT_EQ(line.rfind("violation: gauge \"Brenlow\", frame ", 0), 0u) << line;
+        EXPECT_EQ(line.find("Dravon"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(stress gauge "Dravon": 1500 frames, \d+ calls, \d+ checks, 0 violations;)")))
+        << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(stress gauge "Brenlow": 1500 frames, \d+ calls, \d+ checks, [1-9]\d* violations?;)")))
+        << run.out;
+}
+
 TEST(StressCommand, RefusesABadCommandLine) {
     struct Case {
         std::vector<std::string> args;
         const char* message;
     };
     const Case cases[] = {
-        {{"stress"}, "stress takes one module file"},
+        {{"stress"}, "stress takes one module or panel file"},
         {{"stress", DRAVON_MODULE_PATH, "--frames", "0"}, "--frames takes a whole number from 1 to"},
         {{"stress", DRAVON_MODULE_PATH, "--frames", "1e9"}, "--frames takes a whole number from 1 to"},
         {{"stress", DRAVON_MODULE_PATH, "--seed", "-1"}, "--seed takes a whole number from 0 to 0xFFFFFFFF"},
         {{"stress", DRAVON_MODULE_PATH, "--seed", "0x100000000"}, "--seed takes a whole number from 0 to 0xFFFFFFFF"},
         {{"stress", DRAVON_MODULE_PATH, "--loud"}, "Unknown option '--loud'."},
         {{"stress", DRAVON_MODULE_PATH, "--gauge", "Nope"}, "has no gauge named \"Nope\""},
+        {{"stress", panel_of_two("panel_usage"), "--rules", "Dravon.rules"}, "on a panel each gauge's rules are NAME.rules"},
     };
     for (const Case& c : cases) {
         const BenchRun run = run_gaugebench(c.args, STRESS_WORK_DIR);
