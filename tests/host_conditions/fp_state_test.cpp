@@ -22,6 +22,7 @@
 #include "framework/host_ids.h"
 #include "bench_process.h"
 #include "loaded_gauge.h"
+#include "module_builds.h"
 
 namespace {
 
@@ -245,8 +246,8 @@ Lines vostrel_trace(LoadedGauge& gauge, const bench::FpControl& /*state*/) {
 }
 
 struct GaugeCase {
-    const char* name;
-    const char* path;
+    std::string name; // "Dravon", "DravonChecked"
+    std::string path;
     Lines (*trace)(LoadedGauge&, const bench::FpControl&);
 };
 
@@ -309,18 +310,21 @@ TEST(FloatingPointChange, LeavesTheHostsOwnStateInPlace) {
     EXPECT_EQ(bench::current_fp_control(), own);
 }
 
-const GaugeCase gauge_cases[] = {
-    {"Dravon", DRAVON_MODULE_PATH, dravon_trace},
-    {"Brenlow", BRENLOW_MODULE_PATH, brenlow_trace},
-    {"Quellan", QUELLAN_MODULE_PATH, quellan_trace},
-    {"Vostrel", VOSTREL_MODULE_PATH, vostrel_trace},
-    {"DravonChecked", DRAVON_CHECKED_MODULE_PATH, dravon_trace},
-    {"BrenlowChecked", BRENLOW_CHECKED_MODULE_PATH, brenlow_trace},
-    {"QuellanChecked", QUELLAN_CHECKED_MODULE_PATH, quellan_trace},
-    {"VostrelChecked", VOSTREL_CHECKED_MODULE_PATH, vostrel_trace},
-};
+// Every build of the four modules that the tree makes (release, and checked
+// when GAUGE_CHECKED_BUILD is on), each with its gauge's trace.
+std::vector<GaugeCase> gauge_cases() {
+    const std::pair<const char*, Lines (*)(LoadedGauge&, const bench::FpControl&)> traces[] = {
+        {"Dravon", dravon_trace}, {"Brenlow", brenlow_trace}, {"Quellan", quellan_trace}, {"Vostrel", vostrel_trace}};
+    std::vector<GaugeCase> cases;
+    for (const auto& [module, trace] : traces) {
+        for (const gauge_test::ModuleBuild& build : gauge_test::builds_of(module)) {
+            cases.push_back({gauge_test::label(build), build.path, trace});
+        }
+    }
+    return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(Modules, FloatingPointStates, ::testing::ValuesIn(gauge_cases),
+INSTANTIATE_TEST_SUITE_P(Modules, FloatingPointStates, ::testing::ValuesIn(gauge_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "bench/host/call_conditions.h"
 #include "bench_process.h"
+#include "module_builds.h"
 #include "framework/host_ids.h"
 
 namespace {
@@ -26,16 +27,20 @@ struct RelocatedLoading {
 };
 
 struct ModuleCase {
-    const char* name;
-    const char* path;
+    std::string name; // "Dravon", "DravonChecked"
+    std::string path;
 };
 
-const ModuleCase modules[] = {
-    {"Dravon", DRAVON_MODULE_PATH},           {"Brenlow", BRENLOW_MODULE_PATH},
-    {"Quellan", QUELLAN_MODULE_PATH},         {"Vostrel", VOSTREL_MODULE_PATH},
-    {"DravonChecked", DRAVON_CHECKED_MODULE_PATH}, {"BrenlowChecked", BRENLOW_CHECKED_MODULE_PATH},
-    {"QuellanChecked", QUELLAN_CHECKED_MODULE_PATH}, {"VostrelChecked", VOSTREL_CHECKED_MODULE_PATH},
-};
+// Every build of the four modules that the tree makes.
+std::vector<ModuleCase> module_cases() {
+    std::vector<ModuleCase> cases;
+    for (const char* module : {"Dravon", "Brenlow", "Quellan", "Vostrel"}) {
+        for (const gauge_test::ModuleBuild& build : gauge_test::builds_of(module)) {
+            cases.push_back({gauge_test::label(build), build.path});
+        }
+    }
+    return cases;
+}
 
 std::string case_name(const ::testing::TestParamInfo<ModuleCase>& info) { return info.param.name; }
 
@@ -101,7 +106,7 @@ TEST_P(Relocated, StressRunGivesTheSameFiguresAsAtItsPreferredBase) {
     EXPECT_NE(plain.out.find(" the update routine of gauge \"", stack), std::string::npos) << plain.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, Relocated, ::testing::ValuesIn(modules), case_name);
+INSTANTIATE_TEST_SUITE_P(Modules, Relocated, ::testing::ValuesIn(module_cases()), case_name);
 
 struct ScenarioCase {
     const char* name; // the scenario's and its references' name
