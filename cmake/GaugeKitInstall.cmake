@@ -27,6 +27,10 @@ add_custom_target(deliverables)
 function(_gauge_kit_deliverables)
     get_property(modules GLOBAL PROPERTY GAUGE_MODULES)
     add_dependencies(deliverables gaugebench Audrel ${modules})
+    # The demo panels beside the modules, which the demo runs.
+    if(TARGET demo_panels)
+        add_dependencies(deliverables demo_panels)
+    endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _gauge_kit_deliverables)
 
