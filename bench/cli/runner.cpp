@@ -47,16 +47,6 @@ const char* element_type_name(uint32_t type) {
     }
 }
 
-std::string cursor_name(int32_t cursor) {
-    switch (cursor) {
-    case CURSOR_NONE: return "none";
-    case CURSOR_UPARROW: return "uparrow";
-    case CURSOR_DOWNARROW: return "downarrow";
-    case CURSOR_HAND: return "hand";
-    default: return std::to_string(cursor);
-    }
-}
-
 std::string point_text(int32_t x, int32_t y) {
     std::string text = "(";
     text += std::to_string(x);

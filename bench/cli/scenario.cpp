@@ -265,10 +265,19 @@ Command parse_expect_snapshot(Args& args) {
     std::string name = args.snapshot_name("NAME");
     return ExpectSnapshot{name, args.more() ? args.whole("TOLERANCE", 0, 255) : 0};
 }
+// The cursor shapes `expect cursor` names; any other takes its number.
+struct CursorName {
+    const char* name;
+    int32_t cursor;
+};
+constexpr CursorName cursor_names[] = {
+    {"none", CURSOR_NONE}, {"uparrow", CURSOR_UPARROW}, {"downarrow", CURSOR_DOWNARROW}, {"hand", CURSOR_HAND}};
+
 Command parse_expect_cursor(Args& args) {
-    static const std::map<std::string, int32_t> names = {{"none", -1}, {"uparrow", 1}, {"downarrow", 2}, {"hand", 5}};
     const Word& word = args.take("CURSOR");
-    if (auto named = names.find(word.text); named != names.end()) return ExpectCursor{named->second};
+    for (const CursorName& named : cursor_names) {
+        if (word.text == named.name) return ExpectCursor{named.cursor};
+    }
     auto number = parse_int(word.text, -1, 1000);
     if (!number) args.fail("CURSOR must be none, uparrow, downarrow, hand or a cursor number, not '" + word.text + "'");
     return ExpectCursor{*number};
@@ -459,6 +468,13 @@ std::vector<std::string> Scenario::snapshot_names() const {
         if (auto* snapshot = std::get_if<TakeSnapshot>(&line.command)) names.push_back(snapshot->name);
     }
     return names;
+}
+
+std::string cursor_name(int32_t cursor) {
+    for (const CursorName& named : cursor_names) {
+        if (named.cursor == cursor) return named.name;
+    }
+    return std::to_string(cursor);
 }
 
 ParseResult parse_scenario(const std::string& text) {

@@ -88,6 +88,9 @@ struct ParseResult {
 
 ParseResult parse_scenario(const std::string& text);
 
+// A cursor as `expect cursor` names it: none, uparrow, downarrow, hand, or its number.
+std::string cursor_name(int32_t cursor);
+
 // Limits a scenario line may ask for.
 constexpr int32_t max_frames_per_line = 100000;
 constexpr int32_t max_coordinate = 100000;

@@ -26,22 +26,13 @@ namespace live {
 namespace fs = std::filesystem;
 using bench::tool::format_value;
 using bench::tool::hex;
+using gaugebench::cursor_name;
 
 namespace {
 
 constexpr auto frame_period = std::chrono::microseconds(1000000 / gaugebench::host_frames_per_second);
 // Events kept for the recording's expectations; a longer session keeps recording frames and actions.
 constexpr size_t max_kept_events = 100000;
-
-std::string cursor_name(int32_t cursor) {
-    switch (cursor) {
-    case CURSOR_NONE: return "none";
-    case CURSOR_UPARROW: return "uparrow";
-    case CURSOR_DOWNARROW: return "downarrow";
-    case CURSOR_HAND: return "hand";
-    default: return std::to_string(cursor);
-    }
-}
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
