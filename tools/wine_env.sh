@@ -18,7 +18,7 @@ export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}"
 # working folder is named after the prefix's device and inode.
 wine_env_server_pid() {
     wine_env_dir="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
-    for wine_env_pid in $(pgrep -x 'wineserver(32|64)?'); do
+    for wine_env_pid in $(pgrep '^wineserver'); do
         if [ "$(basename "$(readlink "/proc/$wine_env_pid/cwd" 2>/dev/null)")" = "$wine_env_dir" ]; then
             echo "$wine_env_pid"
             return
@@ -46,4 +46,23 @@ if [ -z "$wine_env_pid" ]; then
 fi
 # The first process starts Wine's services, which hold pipes open; start them now.
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
-unset wine_env_dir wine_env_pid
+
+# Wine's desktop process starts with the first process that needs it (any
+# that draws text) and ends a second after the last process of the desktop.
+# It keeps the Unix standard error of the process that started it: were that
+# a test, CTest would wait for the end of the test's output until the desktop
+# process ended, which while other tests run may be minutes. So it is started
+# here, with no output of ours, and held for as long as this shell runs by a
+# keeper: a cmd that waits for a line on a pipe this shell holds open (file 9).
+# rundll32 makes its window before it looks for the entry point it is given,
+# so it returns once the desktop is up.
+if [ -z "${WINE_ENV_KEEPER:-}" ] || ! kill -0 "$WINE_ENV_KEEPER" 2>/dev/null; then
+    wine_env_fifo=$(mktemp -u)
+    mkfifo "$wine_env_fifo"
+    wine cmd <"$wine_env_fifo" >/dev/null 2>&1 9>&- &
+    export WINE_ENV_KEEPER=$!
+    exec 9>"$wine_env_fifo"
+    rm -f "$wine_env_fifo"
+    wine rundll32.exe user32.dll,StartTheDesktop >/dev/null 2>&1 </dev/null 9>&- || true
+fi
+unset wine_env_dir wine_env_pid wine_env_fifo

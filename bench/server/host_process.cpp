@@ -10,6 +10,19 @@ namespace {
 constexpr size_t max_printed_bytes = 64 * 1024;
 // Frames and messages from the host process are at most this large.
 constexpr uint32_t max_packet_bytes = 64 * 1024 * 1024;
+// Commands queued for a process that does not take them are dropped beyond this.
+constexpr size_t max_pending_input_bytes = 4 * 1024 * 1024;
+// How often the printed output is looked at while the process runs.
+constexpr DWORD printed_poll_ms = 20;
+
+bool write_all(HANDLE pipe, const std::string& text) {
+    for (size_t sent = 0; sent < text.size();) {
+        DWORD wrote = 0;
+        if (!WriteFile(pipe, text.data() + sent, static_cast<DWORD>(text.size() - sent), &wrote, nullptr)) return false;
+        sent += wrote;
+    }
+    return true;
+}
 
 bool read_exactly(HANDLE pipe, char* data, size_t size) {
     for (size_t got = 0; got < size;) {
@@ -83,7 +96,10 @@ bool HostProcess::start(const std::string& program, const std::vector<std::strin
     channel_ = channel_read;
     printed_ = printed_read;
     printed_text_.clear();
+    pending_input_.clear();
+    input_closing_ = false;
     running_ = true;
+    input_writer_ = std::thread([this] { write_input(); });
     printed_reader_ = std::thread([this] { read_printed(); });
     channel_reader_ = std::thread([this] { read_channel(); });
     return true;
@@ -91,20 +107,59 @@ bool HostProcess::start(const std::string& program, const std::vector<std::strin
 
 bool HostProcess::send(const std::string& line) {
     if (!running_) return false;
-    std::string text = line + "\n";
-    for (size_t sent = 0; sent < text.size();) {
-        DWORD wrote = 0;
-        if (!WriteFile(input_, text.data() + sent, static_cast<DWORD>(text.size() - sent), &wrote, nullptr)) return false;
-        sent += wrote;
-    }
+    std::lock_guard lock(input_mutex_);
+    if (input_closing_ || pending_input_.size() + line.size() > max_pending_input_bytes) return false;
+    pending_input_ += line;
+    pending_input_ += '\n';
+    input_ready_.notify_one();
     return true;
 }
 
+// Writes what is queued, as much as there is in one go, until the input is
+// closed or the process stops reading for good; then closes it, which is
+// the process's sign to end.
+void HostProcess::write_input() {
+    std::unique_lock lock(input_mutex_);
+    for (;;) {
+        input_ready_.wait(lock, [&] { return !pending_input_.empty() || input_closing_; });
+        if (input_closing_) break;
+        std::string text = std::move(pending_input_);
+        pending_input_.clear();
+        lock.unlock();
+        const bool written = write_all(input_, text);
+        lock.lock();
+        if (!written) break;
+    }
+    input_closing_ = true;
+    pending_input_.clear();
+    CloseHandle(input_);
+    input_ = nullptr;
+}
+
+void HostProcess::close_input() {
+    std::lock_guard lock(input_mutex_);
+    input_closing_ = true;
+    input_ready_.notify_one();
+}
+
+// Polls rather than blocks: the pipe ends only when every copy of its write
+// end is closed, and a process the host process started may keep one. What
+// the process wrote before it ended is in the pipe when its handle signals.
 void HostProcess::read_printed() {
     char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(printed_, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-        if (printed_text_.size() < max_printed_bytes) printed_text_.append(buffer, read);
+    bool ended = false;
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(printed_, nullptr, 0, nullptr, &available, nullptr)) break; // every writer is gone
+        if (available > 0) {
+            DWORD read = 0;
+            DWORD wanted = available < sizeof buffer ? available : static_cast<DWORD>(sizeof buffer);
+            if (!ReadFile(printed_, buffer, wanted, &read, nullptr) || read == 0) break;
+            if (printed_text_.size() < max_printed_bytes) printed_text_.append(buffer, read);
+            continue;
+        }
+        if (ended) break;
+        ended = WaitForSingleObject(process_, printed_poll_ms) == WAIT_OBJECT_0;
     }
 }
 
@@ -135,9 +190,9 @@ void HostProcess::read_channel() {
 
 void HostProcess::stop() {
     if (!process_) return;
-    if (input_) CloseHandle(input_); // the host process ends at the end of its input
-    input_ = nullptr;
+    close_input(); // the host process ends at the end of its input
     if (WaitForSingleObject(process_, 3000) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
+    if (input_writer_.joinable()) input_writer_.join(); // a write the process never took fails now
     if (channel_reader_.joinable()) channel_reader_.join();
     if (printed_reader_.joinable()) printed_reader_.join();
     CloseHandle(channel_);

@@ -2,12 +2,21 @@
 // checked commands, and hands what it sends to the server's thread. When the
 // process ends (a crash, a trap, a hang), `ended` gets its exit code and
 // what it printed: the crash guard's sentence.
+//
+// The server's thread never waits on the process: commands go to it through
+// a writer thread, so a host that is busy (starting, or stuck in a module
+// call until the crash guard ends it) stalls no page. And the process's end
+// is its own handle's, not the end of its output pipes: a process it starts
+// may hold a copy of those (Wine gives the desktop process it starts for the
+// first window the standard error handle), and they would never end.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,7 +39,8 @@ public:
     // Starts `program` with `args` (the channel handle is added); false with
     // `error` set when it cannot.
     bool start(const std::string& program, const std::vector<std::string>& args, std::string& error);
-    // One line to the process's standard input; false when it is gone.
+    // Queues one line for the process's standard input; false when the
+    // process is gone or has not taken the lines queued before.
     bool send(const std::string& line);
     bool running() const { return running_; }
     // Ends the process: closes its input, waits a little, then terminates it.
@@ -39,6 +49,8 @@ public:
 private:
     void read_channel();
     void read_printed();
+    void write_input();
+    void close_input();
 
     Handlers handlers_;
     void* process_ = nullptr;
@@ -49,6 +61,11 @@ private:
     std::atomic<bool> running_{false};
     std::thread channel_reader_;
     std::thread printed_reader_;
+    std::thread input_writer_;
+    std::mutex input_mutex_;
+    std::condition_variable input_ready_;
+    std::string pending_input_; // lines not yet written, under input_mutex_
+    bool input_closing_ = false;
 };
 
 } // namespace live

@@ -727,9 +727,20 @@ private:
     std::thread reader_;
 };
 
+// The pipes to the server are this process's own: a process it starts (the
+// desktop process of its first window, or one a module starts) must not
+// inherit them and keep them open after this one has ended.
+void keep_pipes_to_ourselves(HANDLE channel) {
+    for (HANDLE pipe : {channel, GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                        GetStdHandle(STD_ERROR_HANDLE)}) {
+        if (pipe != nullptr && pipe != INVALID_HANDLE_VALUE) SetHandleInformation(pipe, HANDLE_FLAG_INHERIT, 0);
+    }
+}
+
 } // namespace
 
 int run_live_host(const LiveOptions& options, void* channel_handle) {
+    keep_pipes_to_ourselves(static_cast<HANDLE>(channel_handle));
     Channel channel(static_cast<HANDLE>(channel_handle));
     LiveHost live(options, channel);
     live.start();

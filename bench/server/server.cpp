@@ -42,7 +42,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t max_header_bytes = 8 * 1024;
-constexpr size_t max_queued_messages = 256;   // per page, frames not counted twice
+// A page's queue holds the replies to a whole burst of its commands and the
+// host's broadcasts meanwhile (frames not counted twice); a page that reads
+// nothing for longer than that is let go.
+constexpr size_t max_queued_messages = 4 * static_cast<size_t>(message_burst);
 constexpr size_t max_kept_events = 500;       // the event log a new page is shown
 constexpr auto watch_period = std::chrono::milliseconds(250);
 constexpr size_t max_sound_file_bytes = 16 * 1024 * 1024;
