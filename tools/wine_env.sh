@@ -26,9 +26,16 @@ wine_env_server_pid() {
     done
 }
 
-# Whether that server was started persistent: its last -p option has no number.
+# Whether that server stays between two tests: its last -p option has no
+# number, or one of at least a minute (the bench's launcher starts one with
+# -p900); the on-demand one has -p0.
 wine_env_server_persistent() {
-    tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | grep -- '^-p' | tail -n 1 | grep -qx -- '-p'
+    wine_env_p=$(tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | grep -- '^-p' | tail -n 1)
+    case "$wine_env_p" in
+    -p) return 0 ;;
+    -p[0-9]*) [ "${wine_env_p#-p}" -ge 60 ] ;;
+    *) return 1 ;;
+    esac
 }
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -65,4 +72,4 @@ if [ -z "${WINE_ENV_KEEPER:-}" ] || ! kill -0 "$WINE_ENV_KEEPER" 2>/dev/null; th
     rm -f "$wine_env_fifo"
     wine rundll32.exe user32.dll,StartTheDesktop >/dev/null 2>&1 </dev/null 9>&- || true
 fi
-unset wine_env_dir wine_env_pid wine_env_fifo
+unset wine_env_dir wine_env_pid wine_env_fifo wine_env_p
