@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bench/host/gauge_host.h"
+#include "bench/tool/line_words.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -15,72 +16,6 @@ namespace gaugebench {
 using namespace bench::tool;
 
 namespace {
-
-// A line's trouble, thrown by the argument readers and caught per line.
-struct LineError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// ---------------------------------------------------------------------------
-// Words of a line
-
-struct Word {
-    std::string text;
-    bool quoted = false;
-};
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// Splits a line without its comment into words. A word in double quotes may
-// hold blanks.
-std::vector<Word> split_words(std::string_view line) {
-    std::vector<Word> words;
-    size_t i = 0;
-    while (true) {
-        while (i < line.size() && is_blank(line[i])) ++i;
-        if (i == line.size()) break;
-        if (line[i] == '"') {
-            size_t close = line.find('"', i + 1);
-            if (close == std::string_view::npos) throw LineError("a quoted text is not closed: add the closing \"");
-            words.push_back({std::string(line.substr(i + 1, close - i - 1)), true});
-            i = close + 1;
-            if (i < line.size() && !is_blank(line[i])) throw LineError("a closing \" must be followed by a blank");
-            continue;
-        }
-        size_t end = i;
-        while (end < line.size() && !is_blank(line[end])) ++end;
-        words.push_back({std::string(line.substr(i, end - i)), false});
-        i = end;
-    }
-    return words;
-}
-
-std::string trimmed(std::string_view text) {
-    size_t first = 0, last = text.size();
-    while (first < last && is_blank(text[first])) ++first;
-    while (last > first && (is_blank(text[last - 1]) || text[last - 1] == '\r')) --last;
-    return std::string(text.substr(first, last - first));
-}
-
-// The line as written, up to its comment: a line whose first non-blank
-// character is `#` is all comment; elsewhere a `#` standing alone as a word
-// (outside quotes) starts one.
-std::string without_comment(std::string_view line) {
-    std::string text = trimmed(line);
-    if (!text.empty() && text[0] == '#') return {};
-    for (size_t i = 0; i < text.size(); ++i) {
-        bool starts_word = i == 0 || is_blank(text[i - 1]);
-        bool ends_word = i + 1 == text.size() || is_blank(text[i + 1]);
-        if (text[i] == '"') {
-            size_t close = text.find('"', i + 1);
-            if (close == std::string::npos) break;
-            i = close;
-        } else if (text[i] == '#' && starts_word && ends_word) {
-            return trimmed(std::string_view(text).substr(0, i));
-        }
-    }
-    return text;
-}
 
 // ---------------------------------------------------------------------------
 // Reading a command's arguments
@@ -439,18 +374,6 @@ private:
     int hover_line_ = 0;
     std::map<std::string, int> snapshots_;
 };
-
-std::vector<std::string_view> split_lines(const std::string& text) {
-    std::vector<std::string_view> lines;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        lines.push_back(rest.substr(0, end));
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-    }
-    return lines;
-}
 
 } // namespace
 

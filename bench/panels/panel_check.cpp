@@ -28,7 +28,7 @@ PanelDescription read_description(const std::string& path, std::ostream& err) {
     std::ostringstream text;
     text << file.rdbuf();
     PanelParse parsed = parse_panel(text.str());
-    for (const PanelParseError& bad : parsed.errors) err << at_line(path, bad.line, bad.message) << "\n";
+    for (const PanelParseError& bad : parsed.errors) err << tool::located(path, bad.line, bad.message) << "\n";
     if (!parsed.errors.empty()) {
         throw Error(tool::counted(parsed.errors.size(), "bad line", "bad lines") + " in " + path + "; nothing was checked.");
     }
@@ -53,7 +53,7 @@ bool check_placements(const std::string& path, const PanelDescription& descripti
     const Panel& panel = *loaded->panel;
     for (size_t i = 0; i < panel.gauge_count(); ++i) {
         const PlacedGauge& g = panel.placed(i);
-        out << at_line(path, loaded->lines[i], "gauge \"" + g.name + "\" at (" + std::to_string(g.position.x) + ", " +
+        out << tool::located(path, loaded->lines[i], "gauge \"" + g.name + "\" at (" + std::to_string(g.position.x) + ", " +
                                                    std::to_string(g.position.y) + "), drawn " + size_text(g.drawn_size) +
                                                    " (its own " + size_text(g.own_size) + ")")
             << "\n";
@@ -75,7 +75,7 @@ int check_panel(const tool::CommandLine& line, std::ostream& out, std::ostream& 
         if (!seen.insert(fs::weakly_canonical(module).generic_string()).second) continue;
         std::string error;
         const std::optional<check::Report> report = check::check_module(module, line.value("--only"), error);
-        if (!report) throw Error(at_line(path, gauge.line, tool::with_full_stop(error)));
+        if (!report) throw Error(tool::located(path, gauge.line, tool::with_full_stop(error)));
         out << check::format_text(*report);
         if (report->exit_code() != tool::exit_passed) ++failing;
     }

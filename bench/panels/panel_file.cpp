@@ -1,45 +1,20 @@
 #include "bench/panels/panel_file.h"
 
-#include <sstream>
-#include <stdexcept>
 #include <string_view>
 
 #include "bench/host/panel_host.h"
+#include "bench/tool/line_words.h"
 #include "bench/tool/values.h"
 
 namespace bench::panels {
 namespace {
 
-struct LineError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using tool::LineError;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// The words of a line up to its comment. A line whose first word begins with
-// `#` is all comment; elsewhere a `#` standing alone as a word starts one (so
-// that colours keep theirs). A word in double quotes may hold blanks.
+// The words of a line of a panel file, as every input file of the bench has them.
 std::vector<std::string> words_of(std::string_view line) {
     std::vector<std::string> words;
-    size_t i = 0;
-    while (true) {
-        while (i < line.size() && is_blank(line[i])) ++i;
-        if (i == line.size()) break;
-        const bool lone_hash = line[i] == '#' && (i + 1 == line.size() || is_blank(line[i + 1]));
-        if (lone_hash || (words.empty() && line[i] == '#')) break;
-        if (line[i] == '"') {
-            const size_t close = line.find('"', i + 1);
-            if (close == std::string_view::npos) throw LineError("a quoted name is not closed: add the closing \"");
-            words.emplace_back(line.substr(i + 1, close - i - 1));
-            i = close + 1;
-            if (i < line.size() && !is_blank(line[i])) throw LineError("a closing \" must be followed by a blank");
-            continue;
-        }
-        size_t end = i;
-        while (end < line.size() && !is_blank(line[end])) ++end;
-        words.emplace_back(line.substr(i, end - i));
-        i = end;
-    }
+    for (tool::Word& word : tool::split_words(tool::without_comment(line))) words.push_back(std::move(word.text));
     return words;
 }
 
@@ -105,10 +80,8 @@ GaugeLine read_gauge(const std::vector<std::string>& words, int line) {
 PanelParse parse_panel(const std::string& text) {
     PanelParse result;
     PanelDescription& panel = result.panel;
-    std::istringstream lines(text);
-    std::string line_text;
     int line = 0, panel_line = 0;
-    while (std::getline(lines, line_text)) {
+    for (std::string_view line_text : tool::split_lines(text)) {
         ++line;
         try {
             const std::vector<std::string> words = words_of(line_text);

@@ -20,10 +20,6 @@ fs::path beside(const std::string& folder, const std::string& path) {
 
 } // namespace
 
-std::string at_line(const std::string& file, int line, const std::string& message) {
-    return file + ":" + std::to_string(line) + ": " + message;
-}
-
 bool is_panel_file(const std::string& path) { return fs::path(path).extension() == ".panel"; }
 
 std::optional<LoadedPanel> load_panel(Host& host, const std::string& path, const PictureReader& read_picture,
@@ -36,7 +32,7 @@ std::optional<LoadedPanel> load_panel(Host& host, const std::string& path, const
     std::ostringstream text;
     text << file.rdbuf();
     PanelParse parsed = parse_panel(text.str());
-    for (const PanelParseError& bad : parsed.errors) errors.push_back(at_line(path, bad.line, bad.message));
+    for (const PanelParseError& bad : parsed.errors) errors.push_back(tool::located(path, bad.line, bad.message));
     if (!parsed.errors.empty()) return std::nullopt;
     return load_panel(host, parsed.panel, path, fs::path(path).parent_path().string(), read_picture, errors);
 }
@@ -52,7 +48,7 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& descri
         try {
             background.picture = read_picture(beside(folder, description.background_picture).string());
         } catch (const Error& error) {
-            errors.push_back(at_line(file, description.background_line, tool::with_full_stop(error.what())));
+            errors.push_back(tool::located(file, description.background_line, tool::with_full_stop(error.what())));
             return std::nullopt;
         }
     }
@@ -69,7 +65,7 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& descri
             std::string error;
             std::unique_ptr<Module> fresh = Module::load(tool::windows_path(module_path.string()), error);
             if (!fresh) {
-                errors.push_back(at_line(file, line.line, tool::with_full_stop(error)));
+                errors.push_back(tool::located(file, line.line, tool::with_full_stop(error)));
                 return std::nullopt;
             }
             host.attach(*fresh);
@@ -80,11 +76,11 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& descri
         try {
             gauge = tool::gauge_named(*module, line.module, line.gauge);
         } catch (const Error& error) {
-            errors.push_back(at_line(file, line.line, error.what()));
+            errors.push_back(tool::located(file, line.line, error.what()));
             return std::nullopt;
         }
         if (auto first = placed_on.find(gauge); first != placed_on.end()) {
-            errors.push_back(at_line(file, line.line,
+            errors.push_back(tool::located(file, line.line,
                                      "gauge \"" + line.gauge + "\" of " + line.module + " is already placed on line " +
                                          std::to_string(first->second) +
                                          "; its records hold the host-owned fields of one instance, so a panel "
@@ -94,7 +90,7 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& descri
         try {
             loaded.panel->place(*module, gauge, {line.x, line.y}, {line.width, line.height});
         } catch (const Error& error) {
-            errors.push_back(at_line(file, line.line, error.what()));
+            errors.push_back(tool::located(file, line.line, error.what()));
             return std::nullopt;
         }
         placed_on[gauge] = line.line;

@@ -56,7 +56,4 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& descri
 LoadedPanel open_panel(Host& host, const std::string& path, const std::string& gauge_name,
                        const PictureReader& read_picture, std::ostream& err);
 
-// "FILE:LINE: message".
-std::string at_line(const std::string& file, int line, const std::string& message);
-
 } // namespace bench::panels

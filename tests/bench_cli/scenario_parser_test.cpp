@@ -72,7 +72,7 @@ const BadScenario bad_scenarios[] = {
                                              "not '#12345'"},
     {"frames 1\nexpect text 1 V S", 2, "expected `expect text [GAUGE] ELEMENT TEXT`: 'S' is one word too many (put a text with "
                                        "blanks in double quotes)"},
-    {"frames 1\nexpect text 1 \"V S", 2, "a quoted text is not closed: add the closing \""},
+    {"frames 1\nexpect text 1 \"V S", 2, "a quoted word is not closed: add the closing \""},
     {"frames 1\nsnapshot a\nexpect snapshot a 256", 3, "expected `expect snapshot NAME [TOLERANCE]`: TOLERANCE must be "
                                                        "a whole number from 0 to 255, not '256'"},
     {"hover 1 1\nexpect cursor pointer", 2, "expected `expect cursor CURSOR`: CURSOR must be none, uparrow, downarrow, "

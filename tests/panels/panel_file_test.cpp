@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadPanel{"panel 10 10\ngauge a.gau A at 0 0 width 3 width 4\n", 2, "`width` is given twice"},
         BadPanel{"panel 10 10\ngauge a.gau A at 0 0 height 0\n", 2, "H is a whole number from 1 to 4096, not `0`"},
         BadPanel{"panel 10 10\ngauge a.gau A at x 0\n", 2, "X is a whole number from -100000 to 100000, not `x`"},
-        BadPanel{"panel 10 10\ngauge \"a.gau A at 0 0\n", 2, "a quoted name is not closed: add the closing \""},
+        BadPanel{"panel 10 10\ngauge \"a.gau A at 0 0\n", 2, "a quoted word is not closed: add the closing \""},
         BadPanel{"panel 10 10\ngauges a.gau A at 0 0\n", 2,
                  "expected `panel WIDTH HEIGHT`, `background #RRGGBB` or `background PICTURE.png` or `gauge MODULE NAME "
                  "at X Y [width W] [height H]`, not `gauges`"},

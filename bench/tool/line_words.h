@@ -1,0 +1,39 @@
+// How the bench reads the lines of the text files people write for it
+// (scenarios, panel files): the lines, each without its comment, split into
+// words. Blanks (spaces, tabs) separate words; a word in double quotes may
+// hold blanks. A line whose first word begins with `#` is all comment;
+// elsewhere a `#` standing alone as a word, outside quotes, starts one, so
+// that colours such as #1E2226 keep theirs.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bench::tool {
+
+// A line's trouble: thrown by a reader of one line, caught by the file's
+// reader and reported with the line's number.
+struct LineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Word {
+    std::string text;
+    bool quoted = false;
+};
+
+// The lines of `text`, split at each newline (a last line may lack one);
+// a carriage return before the newline belongs to the line.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// The line without blanks around it (a carriage return counts as one at its
+// end) and without its comment.
+std::string without_comment(std::string_view line);
+
+// The words of a line that has no comment. Throws LineError for a quote that
+// is not closed or not followed by a blank.
+std::vector<Word> split_words(std::string_view line);
+
+} // namespace bench::tool
