@@ -10,7 +10,7 @@ import time
 import unittest
 import urllib.request
 
-from bench_paths import GAUGEBENCH, module
+from bench_paths import GAUGEBENCH, TEST_MODULES, module
 from live_client import Closed, LiveBench, Page, is_frame, is_type
 
 DRAVON_RULE = "rule 0x10144 toggle 123"
@@ -213,6 +213,22 @@ class LiveProtocol(unittest.TestCase):
         watcher.send({"cmd": "click", "x": 13, "y": 12})
         watcher.receive_until(is_frame)
         self.assertTrue(self.bench.alive())
+
+
+class HostProcessEnd(unittest.TestCase):
+    def test_a_crash_is_reported_while_a_process_the_gauge_started_still_runs(self):
+        # The helper the gauge starts lives on for 19 s after the gauge's host
+        # process has ended, holding whatever it was handed.
+        with LiveBench(GAUGEBENCH, str(TEST_MODULES / "stress" / "StressSpawningTrap.gau")) as bench:
+            page = bench.connect()
+            self.addCleanup(page.close)
+            page.receive_until(is_type("hello"))
+            page.send({"cmd": "set", "var": 9002, "value": "1e300"})
+            crashed = page.receive_until(is_type("crashed"), timeout=10)
+            self.assertIn("module trapped (undefined behaviour)", crashed["message"])
+            page.send({"cmd": "hover", "x": 1, "y": 1})
+            self.assertIn("the gauge is not running", page.receive_until(is_type("error"))["message"])
+            self.assertTrue(bench.alive())
 
 
 if __name__ == "__main__":
