@@ -127,8 +127,13 @@ class LiveProtocol(unittest.TestCase):
 
     def test_a_flood_of_messages_is_cut_to_the_rate_and_the_host_goes_on(self):
         page = self.page()
+        page.receive_until(is_type("hello"))
+        # Moves get no reply, so the server reads them far faster than the
+        # allowance refills, however loaded the machine: a flood of commands
+        # that each get one is read at the pace of the replies, and under
+        # heavy load that pace can fall near the rate itself.
         for _ in range(1500):
-            page.send({"cmd": "hover", "x": 0, "y": 0})
+            page.send({"cmd": "move", "x": 0, "y": 0})
         reply = page.receive_until(is_type("error"), timeout=20)
         self.assertIn("too many messages", reply["message"])
         time.sleep(2.5)  # the page's allowance refills
