@@ -79,12 +79,6 @@ std::string gauge_names(const bench::Panel& panel) {
     return names;
 }
 
-std::vector<const bench::Module*> modules_of(const bench::panels::LoadedPanel& loaded) {
-    std::vector<const bench::Module*> modules;
-    for (const auto& module : loaded.modules) modules.push_back(module.get());
-    return modules;
-}
-
 bench::panels::LoadedPanel open_for(bench::Host& host, const CommandLine& line, const std::string& path,
                                     std::ostream& err) {
     return bench::panels::open_panel(host, path, line.value("--gauge"),
@@ -101,7 +95,7 @@ int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
     apply_sets(host, line.values("--set"));
     bench::Panel& panel = *loaded.panel;
     bench::CrashGuard guard(
-        modules_of(loaded), [] { return std::string("the one frame of show"); },
+        loaded.module_list(), [] { return std::string("the one frame of show"); },
         [] { return std::string("no picture was written"); });
     panel.start();
     panel.frame();
@@ -211,7 +205,7 @@ std::optional<AudrelLink> audrel_link(std::ostream& err) {
 // module that imports it.
 fs::path sound_folder(const CommandLine& line, const bench::panels::LoadedPanel& loaded) {
     if (line.has("--sounds")) return line.value("--sounds");
-    for (const bench::Module* module : modules_of(loaded)) {
+    for (const bench::Module* module : loaded.module_list()) {
         for (const std::string& dll : module->image().imported_dlls) {
             if (bench::pe::is_kit_library(dll)) return fs::path(module->path()).parent_path();
         }
@@ -281,7 +275,7 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
         });
     // A gauge that crashes ends the process with a sentence naming the line.
     bench::CrashGuard guard(
-        modules_of(loaded),
+        loaded.module_list(),
         [&] {
             int at = runner.current_line();
             return at > 0 ? "line " + std::to_string(at) + " of " + paths.scenario : std::string("the run's start or end");

@@ -28,6 +28,13 @@ struct LoadedPanel {
     LoadedPanel(LoadedPanel&&) = default;
     LoadedPanel& operator=(LoadedPanel&&) = default;
     ~LoadedPanel() { panel.reset(); }
+
+    // Every module of the panel, as a crash guard watches them.
+    std::vector<const Module*> module_list() const {
+        std::vector<const Module*> list;
+        for (const auto& module : modules) list.push_back(module.get());
+        return list;
+    }
 };
 
 // Whether `path` names a panel file rather than a module (its extension is

@@ -67,13 +67,10 @@ int stress_panel(const tool::CommandLine& line, std::ostream& out, std::ostream&
         const PlacedGauge& g = panel.placed(i);
         rules.push_back(stress::stress_rules(g.module->path(), "", g.name, out, err));
     }
-    std::vector<const Module*> modules;
-    for (const auto& module : loaded.modules) modules.push_back(module.get());
-
     std::vector<std::unique_ptr<StressRun>> runs;
     size_t current = 0;
     CrashGuard guard(
-        modules,
+        loaded.module_list(),
         [&] {
             if (current >= runs.size()) return std::string("the start of the run");
             return records::gauge_label(panel.placed(current).name) + ", " + runs[current]->where();

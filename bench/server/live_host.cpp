@@ -252,7 +252,7 @@ bool LiveHost::load_copy(bool reload, bool first_frame) {
     events_.clear();
     replayable_.clear();
     guard_ = std::make_unique<bench::CrashGuard>(
-        *loaded_->modules.front(), [this] { return where(); },
+        loaded_->module_list(), [this] { return where(); },
         [] { return std::string("the server keeps running; rebuild the module and it is loaded again"); });
     frame_sent_ = false;
     running_ = guarded("start", [&] { panel_->start(); });

@@ -4,13 +4,14 @@ of other sites are refused; a hundred pages come and go without leaking."""
 import http.client
 import json
 import os
+import shutil
 import sys
 import threading
 import time
 import unittest
 import urllib.request
 
-from bench_paths import GAUGEBENCH, TEST_MODULES, module
+from bench_paths import GAUGEBENCH, TEST_MODULES, module, work_folder
 from live_client import Closed, LiveBench, Page, is_frame, is_type
 
 DRAVON_RULE = "rule 0x10144 toggle 123"
@@ -234,6 +235,20 @@ class HostProcessEnd(unittest.TestCase):
             page.send({"cmd": "hover", "x": 1, "y": 1})
             self.assertIn("the gauge is not running", page.receive_until(is_type("error"))["message"])
             self.assertTrue(bench.alive())
+
+    def test_a_crash_in_any_module_of_a_panel_names_that_module(self):
+        folder = work_folder("panel_crash")
+        shutil.copy(module("Dravon"), folder / "Dravon.gau")
+        shutil.copy(TEST_MODULES / "stress" / "StressTrap.gau", folder / "Trap.gau")
+        (folder / "two.panel").write_text(
+            "panel 80 40\nbackground #000000\ngauge Dravon.gau Dravon at 0 0\ngauge Trap.gau StressFixture at 40 0\n")
+        with LiveBench(GAUGEBENCH, str(folder / "two.panel")) as bench:
+            page = bench.connect()
+            self.addCleanup(page.close)
+            page.receive_until(is_type("hello"))
+            page.send({"cmd": "set", "var": 9002, "value": "1e300"})
+            crashed = page.receive_until(is_type("crashed"), timeout=10)
+            self.assertRegex(crashed["message"], r"module trapped \(undefined behaviour\) at .* \(code at Trap\.gau\+0x")
 
 
 if __name__ == "__main__":
