@@ -311,9 +311,13 @@ class ModuleFile(PageTest):
         self.wait_for(lambda: "saved" in self.js("return document.getElementById('saved').innerText"), "the save")
         scenario = folder / "scenarios" / "clicked.scn"
         text = scenario.read_text()
-        for line in ("rule 0x10144 toggle 123", "click 13 12", "snapshot armed", "expect snapshot armed",
+        for line in ("rule 0x10144 toggle 123", "snapshot armed", "expect snapshot armed",
                      "expect event 0x10144 0", "expect var 123 1", "expect cursor hand", "expect help 0xA439"):
             self.assertIn(line, text)
+        # A press and its release in one host frame are a click; when the
+        # browser's two events straddle a frame (a loaded machine), the
+        # recording says so, as a hold of that many frames.
+        self.assertRegex(text, r"(?m)^(click 13 12|hold 13 12 \d+)$")
         self.assertTrue((folder / "references" / "clicked" / "armed.png").exists())
         run = subprocess.run(["wine", GAUGEBENCH, "run", str(path), str(scenario), "--out", str(folder / "out")],
                              capture_output=True, text=True, timeout=120)
