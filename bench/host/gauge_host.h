@@ -139,7 +139,9 @@ struct ServiceCall {
     // ...), or, with `into_module` set, a call the host made into the module:
     // "query_routine" ... "kill_routine", "gauge_callback", "mouse_function".
     std::string service;
-    std::vector<uint32_t> args; // the arguments as 32-bit words, in order
+    // The arguments as 32-bit words, in order; lookup_var adds the id its
+    // MODULE_VAR held at the call, when the pointer was writable.
+    std::vector<uint32_t> args;
     bool into_module = false;
 };
 

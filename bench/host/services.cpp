@@ -137,6 +137,9 @@ struct HostServices {
             if (!detail::writable_memory(var, sizeof *var)) {
                 throw Error("lookup_var was called with a MODULE_VAR pointer that points to no writable memory.");
             }
+            // The id as the module asked for it: a MODULE_VAR on the module's
+            // stack is gone by the time anyone reads the recorded calls.
+            if (state.recording) state.calls.back().args.push_back(var->id);
             state.refresh_var(*var);
         });
     }

@@ -289,8 +289,10 @@ void StressRun::learn_from_calls() {
         if (call.service == "mouse_list_install" && records_.add_mouse_table(static_cast<const MOUSERECT*>(pointer))) {
             learn_table_events();
         }
-        if (call.service == "lookup_var" && module_.holds_data(pointer, sizeof(MODULE_VAR))) {
-            const uint32_t id = static_cast<const MODULE_VAR*>(pointer)->id;
+        // The id recorded at the call, wherever the MODULE_VAR lived (module
+        // data, the module's stack, memory it was handed).
+        if (call.service == "lookup_var" && call.args.size() >= 2) {
+            const uint32_t id = call.args[1];
             if (rules_.variables && rules_.variables->count(id) == 0) {
                 const std::string what = "lookup_var of variable " + std::to_string(id);
                 violation(what + ": " + rules_.file + " does not list it among the variables of " +

@@ -163,6 +163,27 @@ TEST(StressRules, RepeatedViolationsAreCountedNotAllShown) {
     EXPECT_GE(std::stoi(figures[1]), std::stoi(match[2]));
 }
 
+// A `variable` line holds for every lookup_var the code makes, also through
+// a MODULE_VAR on the stack (gone once the call returns): the fixture's icon
+// callback looks up 9003 that way.
+TEST(StressRules, LookupFromAStackVariableIsChecked) {
+    const fs::path rules = work_file("fixture_listed_variables.rules", "gauge StressFixture\nvariable 9001 9002\n");
+    const BenchRun run = run_gaugebench(
+        {"stress", STRESS_FIXTURE_MODULE_PATH, "--frames", "20", "--seed", "3", "--rules", rules.string()},
+        STRESS_WORK_DIR);
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    EXPECT_NE(run.out.find("lookup_var of variable 9003: " + rules.string() +
+                           " does not list it among the variables of gauge \"StressFixture\""),
+              std::string::npos)
+        << run.out;
+
+    const fs::path listed = work_file("fixture_all_variables.rules", "gauge StressFixture\nvariable 9001 9002 9003\n");
+    const BenchRun clean = run_gaugebench(
+        {"stress", STRESS_FIXTURE_MODULE_PATH, "--frames", "20", "--seed", "3", "--rules", listed.string()},
+        STRESS_WORK_DIR);
+    EXPECT_EQ(clean.out.find("lookup_var of variable"), std::string::npos) << clean.out;
+}
+
 #ifdef QUELLAN_MODULE_PATH
 // With `variable` lines, a look-up of any other variable is a violation.
 TEST(StressRules, VariablesOutsideTheListAreViolations) {
