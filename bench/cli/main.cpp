@@ -8,7 +8,7 @@
 #include "bench/check/check.h"
 #include "bench/panels/panel_check.h"
 #include "bench/panels/panel_stress.h"
-#include "bench/cli/commands.h"
+#include "bench/scenario/commands.h"
 #include "bench/perf/perf.h"
 #include "bench/server/serve_command.h"
 #include "bench/stress/stress.h"

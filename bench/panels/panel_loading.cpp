@@ -6,7 +6,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "bench/tool/gauge_loading.h"
+#include "bench/host/gauge_loading.h"
 #include "bench/tool/text.h"
 
 namespace bench::panels {

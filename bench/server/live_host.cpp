@@ -13,11 +13,11 @@
 #include <sstream>
 #include <thread>
 
-#include "bench/cli/image.h"
-#include "bench/cli/rules.h"
+#include "bench/scenario/image.h"
+#include "bench/scenario/rules.h"
 #include "bench/records/walk.h"
 #include "bench/server/file_time.h"
-#include "bench/tool/gauge_loading.h"
+#include "bench/host/gauge_loading.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/cli/audrel_link.h"
-#include "bench/cli/scenario.h"
+#include "bench/scenario/audrel_link.h"
+#include "bench/scenario/scenario.h"
 #include "bench/host/crash_guard.h"
 #include "bench/host/gauge_host.h"
 #include "bench/panels/panel_loading.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bench/cli/scenario.h"
+#include "bench/scenario/scenario.h"
 #include "bench/tool/values.h"
 
 namespace live {

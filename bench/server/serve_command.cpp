@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "bench/cli/scenario.h"
+#include "bench/scenario/scenario.h"
 #include "bench/server/live_host.h"
 #include "bench/server/server.h"
 #include "bench/tool/error.h"

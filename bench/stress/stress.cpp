@@ -12,7 +12,7 @@
 #include "bench/host/crash_guard.h"
 #include "bench/stress/stress_run.h"
 #include "bench/tool/exit_codes.h"
-#include "bench/tool/gauge_loading.h"
+#include "bench/host/gauge_loading.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 

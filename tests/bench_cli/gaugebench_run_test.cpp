@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/cli/image.h"
+#include "bench/scenario/image.h"
 #include "bench_process.h"
 
 namespace gaugebench {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/cli/image.h"
+#include "bench/scenario/image.h"
 
 namespace gaugebench {
 namespace {

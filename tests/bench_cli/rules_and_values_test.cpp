@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/cli/rules.h"
+#include "bench/scenario/rules.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/cli/scenario.h"
+#include "bench/scenario/scenario.h"
 #include "bench/tool/text.h"
 
 namespace gaugebench {

@@ -1,4 +1,4 @@
-#include "bench/tool/gauge_loading.h"
+#include "bench/host/gauge_loading.h"
 
 #include <filesystem>
 

@@ -1,8 +1,8 @@
-#include "bench/cli/runner.h"
+#include "bench/scenario/runner.h"
 
 #include <algorithm>
 
-#include "bench/cli/rules.h"
+#include "bench/scenario/rules.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 

@@ -1,4 +1,4 @@
-#include "bench/cli/audrel_link.h"
+#include "bench/scenario/audrel_link.h"
 
 #include <windows.h>
 

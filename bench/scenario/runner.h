@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/cli/image.h"
-#include "bench/cli/scenario.h"
+#include "bench/scenario/image.h"
+#include "bench/scenario/scenario.h"
 #include "bench/host/gauge_host.h"
 #include "bench/host/panel_host.h"
 

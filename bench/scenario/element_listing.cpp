@@ -1,4 +1,4 @@
-#include "bench/cli/element_listing.h"
+#include "bench/scenario/element_listing.h"
 
 #include <cstdio>
 

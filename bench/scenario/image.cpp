@@ -1,4 +1,4 @@
-#include "bench/cli/image.h"
+#include "bench/scenario/image.h"
 
 #include <algorithm>
 #include <cmath>

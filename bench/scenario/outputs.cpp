@@ -1,4 +1,4 @@
-#include "bench/cli/outputs.h"
+#include "bench/scenario/outputs.h"
 
 #include <fstream>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "bench/cli/commands.h"
+#include "bench/scenario/commands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,18 +6,18 @@
 #include <ostream>
 #include <sstream>
 
-#include "bench/cli/audrel_link.h"
-#include "bench/cli/element_listing.h"
-#include "bench/cli/image.h"
-#include "bench/cli/outputs.h"
-#include "bench/cli/runner.h"
+#include "bench/scenario/audrel_link.h"
+#include "bench/scenario/element_listing.h"
+#include "bench/scenario/image.h"
+#include "bench/scenario/outputs.h"
+#include "bench/scenario/runner.h"
 #include "bench/host/call_conditions.h"
-#include "bench/cli/scenario.h"
+#include "bench/scenario/scenario.h"
 #include "bench/host/crash_guard.h"
 #include "bench/panels/panel_loading.h"
 #include "bench/records/pe_image.h"
 #include "bench/tool/exit_codes.h"
-#include "bench/tool/gauge_loading.h"
+#include "bench/host/gauge_loading.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 

@@ -1,4 +1,4 @@
-#include "bench/cli/scenario.h"
+#include "bench/scenario/scenario.h"
 
 #include <cctype>
 #include <climits>

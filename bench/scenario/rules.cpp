@@ -1,4 +1,4 @@
-#include "bench/cli/rules.h"
+#include "bench/scenario/rules.h"
 
 namespace gaugebench {
 

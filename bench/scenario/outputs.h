@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/cli/runner.h"
+#include "bench/scenario/runner.h"
 
 namespace gaugebench {
 

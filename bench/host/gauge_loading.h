@@ -1,5 +1,5 @@
-// Loading a module for a subcommand and picking its gauge. Above the host:
-// the one part of the tool layer that loads module code.
+// Loading a module for a subcommand and picking its gauge: the part of the
+// host that every command loading a .gau goes through.
 #pragma once
 
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "bench/cli/scenario.h"
+#include "bench/scenario/scenario.h"
 
 namespace gaugebench {
 
