@@ -45,6 +45,7 @@ install(PROGRAMS
         ${_kit_source_dir}/tools/module_size.py
         ${_kit_source_dir}/tools/png_to_bmp.py
         ${_kit_source_dir}/tools/crash_address.py
+        ${_kit_source_dir}/tools/link_module.py
     DESTINATION share/gaugekit/tools COMPONENT kit)
 # The author's pages, laid out as in this tree (docs/, bench/SCENARIOS.md,
 # examples/) so that their links hold; a test follows every link of the

@@ -9,14 +9,21 @@
 #   needs set here (gaugekit_module_options). With GAUGE_CHECKED_BUILD on,
 #   also builds checked/<Name>.gau, whose undefined behaviour traps (target
 #   <Name>_checked). Every build prints each module's size without its
-#   resources.
+#   resources. Beside every module file lies its debug information,
+#   <Name>.gau.debug (its symbols and DWARF, for gdb and gaugebench
+#   --debug); the module file itself carries none and is byte for byte what
+#   it is without it (tools/link_module.py links both).
 #
 # add_gauge_module_target(<target> OUTPUT_DIRECTORY <dir> [OUTPUT_NAME <name>] [CHECKED]
+#                         [WITHOUT_DEBUG_INFO]
 #                         SOURCES <files...> [RESOURCES <file.rc>] [LIBRARIES <libs...>])
 #
-#   One module file with the same flags, and nothing more: no checked twin,
-#   no size report. For test modules and deliberately broken fixtures.
-#   CHECKED adds the trapping undefined-behaviour checks.
+#   One module file with the same flags and its debug information, and
+#   nothing more: no checked twin, no size report. For test modules and
+#   deliberately broken fixtures. CHECKED adds the trapping undefined-
+#   behaviour checks. WITHOUT_DEBUG_INFO compiles without -g and writes no
+#   .gau.debug: the module as it is without debug information, which a
+#   test compares with the one built with it.
 #
 # add_gauge_rules(<Name> <file>)
 #
@@ -30,6 +37,8 @@
 #   was added but builds no gauge module, so that no gauge goes unbuilt in
 #   silence.
 include_guard(GLOBAL)
+
+find_package(Python3 COMPONENTS Interpreter)
 
 option(GAUGE_CHECKED_BUILD "also build the modules with trapping undefined-behaviour checks" ON)
 if(NOT DEFINED GAUGE_DIST_DIR)
@@ -53,7 +62,9 @@ set(GAUGE_KIT_TOOLS_DIR ${GAUGE_KIT_TOOLS_DIR} CACHE INTERNAL "the kit's tools f
 if(NOT TARGET gaugekit_module_options)
     add_library(gaugekit_module_options INTERFACE)
     target_compile_options(gaugekit_module_options INTERFACE
-        $<$<COMPILE_LANGUAGE:CXX,C>:-msse2 -mfpmath=sse -Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables>
+        # -g: the debug information that link_module.py moves out of the
+        # module into <Name>.gau.debug; it changes no instruction.
+        $<$<COMPILE_LANGUAGE:CXX,C>:-msse2 -mfpmath=sse -Os -g -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables>
         $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
         # Records name only the fields a gauge sets; every other field is
         # zero by the interface's convention, so omitted designators are intended.
@@ -70,7 +81,8 @@ if(NOT TARGET gaugekit_module_options)
 endif()
 
 function(add_gauge_module_target target)
-    cmake_parse_arguments(G "CHECKED" "OUTPUT_DIRECTORY;OUTPUT_NAME" "SOURCES;RESOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(G "CHECKED;WITHOUT_DEBUG_INFO" "OUTPUT_DIRECTORY;OUTPUT_NAME" "SOURCES;RESOURCES;LIBRARIES"
+        ${ARGN})
     if(NOT G_OUTPUT_DIRECTORY OR NOT G_SOURCES)
         message(FATAL_ERROR "add_gauge_module_target(${target}) needs OUTPUT_DIRECTORY and SOURCES")
     endif()
@@ -85,6 +97,14 @@ function(add_gauge_module_target target)
         "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map")
     if(G_CHECKED)
         target_link_libraries(${target} PRIVATE gaugekit_module_checked_options)
+    endif()
+    if(G_WITHOUT_DEBUG_INFO)
+        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX,C>:-g0>)
+    elseif(Python3_EXECUTABLE)
+        # Every link also writes <file>.debug beside the module, whatever
+        # output folder or name the target is given later.
+        set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER
+            "${Python3_EXECUTABLE};${GAUGE_KIT_TOOLS_DIR}/link_module.py;${CMAKE_OBJCOPY}")
     endif()
     if(NOT G_OUTPUT_NAME)
         set(G_OUTPUT_NAME ${target})
@@ -153,7 +173,6 @@ endfunction()
 
 # Every build ends by printing each deliverable's size without its resources
 # (module_size.py reads the section table), once all modules are known.
-find_package(Python3 COMPONENTS Interpreter)
 function(_gauge_module_size_report)
     get_property(modules GLOBAL PROPERTY GAUGE_MODULES)
     if(NOT modules OR NOT Python3_EXECUTABLE OR TARGET module_sizes)
