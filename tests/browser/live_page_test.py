@@ -73,6 +73,54 @@ class PageTest(unittest.TestCase):
     def wait_for_new_frame(self, after, what):
         self.wait_for(lambda: self.frame() > after, what)
 
+    def assert_no_new_frame(self, shown, seconds, what):
+        """Watches the page for `seconds`: the picture of frame `shown` stays, else the test fails at once."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.assertEqual(self.frame(), shown, what)
+            time.sleep(0.02)
+        self.assertEqual(self.frame(), shown, what)
+
+    def round_trip(self):
+        """Returns once the bench has answered a question the page sent after everything it sent
+        before, and the page has drawn every picture it was sent until then."""
+        self.questions = getattr(self, "questions", 0) + 1
+        far = -1000 - self.questions  # a point no gauge covers, different each time
+        self.js("send({cmd: 'hover', x: arguments[0], y: arguments[0]})", far)
+        self.wait_for(lambda: f"pointer ({far}, {far})" in self.js("return document.getElementById('hover-info').textContent"),
+                      "the bench's answer to a question")
+        self.wait_for(lambda: self.js("return liveBench.framesShown === liveBench.framesReceived"),
+                      "the page to draw the pictures it was sent")
+
+    def set_paused(self, paused):
+        if self.js("return liveBench.paused") != paused:
+            self.driver.find_element(By.ID, "pause").click()
+        self.wait_for(lambda: self.js("return liveBench.paused") == paused,
+                      "the host to pause" if paused else "the host to run again")
+
+    def settle(self):
+        """Makes what the page shows what the changes sent so far drew: the host pauses, runs one
+        frame after them, the page draws its picture, and the host runs on."""
+        self.set_paused(True)
+        self.driver.find_element(By.ID, "step").click()
+        self.round_trip()
+        self.set_paused(False)
+
+    def measure_host_frames(self, clicks=3):
+        """This machine's pace now, from clicks on the switch, each shown at the next host frame:
+        seconds per host frame (a picture carries the host's frame count) and the slowest click to
+        its picture."""
+        self.round_trip()
+        seen = []
+        for _ in range(clicks):
+            before, sent = self.frame(), time.monotonic()
+            self.click_at(*self.on_switch())
+            self.wait_for_new_frame(before, "the switch's picture after a click")
+            seen.append((time.monotonic(), self.frame(), time.monotonic() - sent))
+        (first_time, first_frame, _), (last_time, last_frame, _) = seen[0], seen[-1]
+        period = (last_time - first_time) / max(last_frame - first_frame, 1)
+        return period, max(latency for _, _, latency in seen)
+
     def canvas_offset(self, x, y):
         """Selenium's offset from the canvas's centre for panel pixel (x, y)."""
         canvas = self.driver.find_element(By.ID, "panel")
@@ -151,7 +199,7 @@ class DemoPanel(PageTest):
         column = lambda: self.pixels(BRENLOW[0] + 10, BRENLOW[1], 60, 227)
         self.click_at(BRENLOW[0] + 40, BRENLOW[1])  # the top row: position 0
         self.wait_for(lambda: self.var_value(325) == "0", "the handle at the top")
-        time.sleep(0.3)
+        self.settle()
         top = column()
         self.drag(BRENLOW[0] + 40, BRENLOW[1] + 5, BRENLOW[0] + 40, BRENLOW[1] + 200)
         self.wait_for(lambda: float(self.var_value(325)) > 13000, "the handle position to follow the drag")
@@ -162,7 +210,7 @@ class DemoPanel(PageTest):
         display = lambda: self.pixels(QUELLAN[0] + 180, QUELLAN[1] + 25, 90, 45)  # IAS / MACH
         self.set_var(116, 0)
         self.wait_for(lambda: self.var_value(116) == "0", "airspeed 0")
-        time.sleep(0.2)
+        self.settle()
         before = display()
         self.set_var(116, 250)
         self.wait_for(lambda: self.var_value(116) == "250", "the typed airspeed in the host")
@@ -211,21 +259,27 @@ class DemoPanel(PageTest):
         self.set_var(584, 0)
 
     def test_pause_and_step_run_one_frame_at_a_time(self):
-        self.driver.find_element(By.ID, "pause").click()
-        self.wait_for(lambda: self.js("return liveBench.paused"), "the host to pause")
-        frame = self.js("return liveBench.frame")
-        time.sleep(0.5)
+        period, latency = self.measure_host_frames()
+        # Long enough for a running host to run ten frames and for the page to show the last.
+        watch = 10 * period + 2 * latency
+        self.set_paused(True)
+        self.round_trip()
+        frame = self.frame()
         self.click_at(*self.on_switch())  # changes the picture at the next frame
-        time.sleep(0.3)
-        self.assertEqual(self.js("return liveBench.frame"), frame)
+        self.assert_no_new_frame(frame, watch, f"a frame ran while paused (watched {watch:.2f} s)")
         self.driver.find_element(By.ID, "step").click()
-        self.wait_for(lambda: self.js("return liveBench.frame") > frame, "the stepped frame")
-        stepped = self.js("return liveBench.frame")
+        self.wait_for_new_frame(frame, "the stepped frame")
+        stepped = self.frame()
         self.click_at(*self.on_switch())
-        time.sleep(0.5)
-        self.assertEqual(self.js("return liveBench.frame"), stepped)  # paused again after the one frame
-        self.driver.find_element(By.ID, "pause").click()
-        self.wait_for(lambda: not self.js("return liveBench.paused"), "the host to run again")
+        self.assert_no_new_frame(stepped, watch, f"paused again after the one frame (watched {watch:.2f} s)")
+        self.driver.find_element(By.ID, "step").click()
+        self.wait_for_new_frame(stepped, "the second stepped frame")
+        # The host's own count: between the two steps it ran no frame of its own.
+        self.assertEqual(self.frame(), stepped + 1)
+        self.set_paused(False)
+        running = self.frame()
+        self.click_at(*self.on_switch())
+        self.wait_for_new_frame(running, "a frame of the running host")
 
     def test_the_panel_is_drawn_crisp_at_every_zoom(self):
         canvas = self.driver.find_element(By.ID, "panel")
@@ -286,8 +340,9 @@ class ModuleFile(PageTest):
         folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--rules", str(DIST / "cockpit_rules.scn"))
         self.driver.find_element(By.ID, "record").click()
         self.wait_for(lambda: self.js("return liveBench.recording"), "the recording to start")
+        clicks = self.logged("0x10144")
         self.click_at(13, 12)
-        time.sleep(0.3)
+        self.wait_for(lambda: self.logged("0x10144") > clicks, "the click's event")
         mark = self.driver.find_element(By.ID, "mark-name")
         mark.clear()
         mark.send_keys("armed")
@@ -298,7 +353,8 @@ class ModuleFile(PageTest):
         self.drag(2, 2, 20, 20)
         canvas = self.driver.find_element(By.ID, "panel")
         ActionChains(self.driver).move_to_element_with_offset(canvas, *self.canvas_offset(13, 12)).perform()
-        time.sleep(0.3)
+        self.wait_for(lambda: self.js("return document.getElementById('hover-info').dataset.help") == "0xA439",
+                      "the hover's answer over the switch")
         mark.clear()
         mark.send_keys("disarmed")
         self.driver.find_element(By.ID, "mark").click()

@@ -15,6 +15,9 @@ from bench_paths import GAUGEBENCH, TEST_MODULES, module, work_folder
 from live_client import Closed, LiveBench, Page, is_frame, is_type
 
 DRAVON_RULE = "rule 0x10144 toggle 123"
+# A page's allowance of messages refills in message_burst / messages_per_second
+# (bench/server/protocol.h: 400 at 200 a second), and the margin covers a loaded machine.
+ALLOWANCE_REFILL_SECONDS = 400 / 200 + 0.5
 
 
 def figures(bench):
@@ -27,6 +30,19 @@ def figures(bench):
         rss = next(line for line in status if line.startswith("VmRSS:"))
     result["resident_bytes"] = int(rss.split()[1]) * 1024
     return result
+
+
+def figures_with_pages(bench, pages, timeout=20):
+    """The figures once the server counts `pages` pages open: pages that closed are gone from it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = figures(bench)
+        if result["pages"] == pages:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the server still counts {result['pages']} pages open after {timeout} s, "
+                                 f"not {pages}: {result}")
+        time.sleep(0.05)
 
 
 def request(bench, path, headers=None, method="GET"):
@@ -137,7 +153,7 @@ class LiveProtocol(unittest.TestCase):
             page.send({"cmd": "move", "x": 0, "y": 0})
         reply = page.receive_until(is_type("error"), timeout=20)
         self.assertIn("too many messages", reply["message"])
-        time.sleep(2.5)  # the page's allowance refills
+        time.sleep(ALLOWANCE_REFILL_SECONDS)  # a real wait: the allowance refills with time
         self.assert_host_answers(page)
 
     def test_requests_from_other_sites_are_refused(self):
@@ -205,12 +221,10 @@ class LiveProtocol(unittest.TestCase):
                 thread.join()
 
         wave(20)  # warm-up: the server's buffers reach their working size
-        time.sleep(1)
-        before = figures(self.bench)
+        before = figures_with_pages(self.bench, 1)  # the watcher alone
         for _ in range(5):
             wave(20)
-        time.sleep(2)
-        after = figures(self.bench)
+        after = figures_with_pages(self.bench, 1)
         print(f"figures before {before}, after 100 pages {after}", file=sys.stderr)
         self.assertEqual(after["pages"], before["pages"])
         self.assertLessEqual(after["files"], before["files"] + 5)

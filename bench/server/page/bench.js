@@ -10,7 +10,7 @@ const hoverInterval = 50; // ms between hover questions
 const cursorStyles = { none: "default", hand: "pointer", uparrow: "n-resize", downarrow: "s-resize" };
 
 const state = {
-  socket: null, zoom: 2, width: 0, height: 0, frame: 0, framesShown: 0, paused: false, recording: false,
+  socket: null, zoom: 2, width: 0, height: 0, frame: 0, framesReceived: 0, framesShown: 0, paused: false, recording: false,
   held: false, lastHover: 0, failureKeys: [], failuresOn: [], logPaused: false, gauge: "",
   audio: null, sounds: new Map(), buffers: new Map(), errors: [],
 };
@@ -58,6 +58,7 @@ function notice(text, bad, detail) {
 let drawing = Promise.resolve();
 function showFrame(buffer) {
   const frame = Number(new DataView(buffer).getBigUint64(0, true));
+  state.framesReceived += 1; // framesShown catches up once the picture is drawn
   const blob = new Blob([buffer.slice(8)], { type: "image/png" });
   drawing = drawing.then(() => createImageBitmap(blob)).then((bitmap) => {
     const canvas = $("panel");
