@@ -123,7 +123,8 @@ TEST(StressCommand, AWellBehavedGaugeRunsClean) {
     EXPECT_TRUE(std::regex_search(run.out, summary)) << run.out;
 }
 
-// A panel of the checked Dravon.gau and Brenlow.gau, copied with their rules
+// A panel of Dravon.gau and Brenlow.gau (their checked builds where the tree
+// makes them), copied with their rules
 // into `folder`; `brenlow_rules`, when given, replaces Brenlow's own.
 std::string panel_of_two(const std::string& folder, const std::string& brenlow_rules = {}) {
     namespace fs = std::filesystem;
@@ -131,7 +132,7 @@ std::string panel_of_two(const std::string& folder, const std::string& brenlow_r
     fs::remove_all(dir); // fresh copies each run
     fs::create_directories(dir);
     for (const char* file : {"Dravon.gau", "Dravon.rules", "Brenlow.gau", "Brenlow.rules"}) {
-        fs::copy_file(fs::path(CHECKED_MODULE_DIR) / file, dir / file);
+        fs::copy_file(fs::path(PANEL_MODULE_DIR) / file, dir / file);
     }
     if (!brenlow_rules.empty()) std::ofstream(dir / "Brenlow.rules", std::ios::binary) << brenlow_rules;
     const fs::path panel = dir / "two.panel";
