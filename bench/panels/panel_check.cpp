@@ -1,10 +1,6 @@
 #include "bench/panels/panel_check.h"
 
-#include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <set>
-#include <sstream>
 
 #include "bench/check/check.h"
 #include "bench/panels/panel_loading.h"
@@ -12,7 +8,6 @@
 #include "bench/tool/text.h"
 
 namespace bench::panels {
-namespace fs = std::filesystem;
 namespace {
 
 bool names_a_panel(const tool::Arguments& args) {
@@ -22,28 +17,25 @@ bool names_a_panel(const tool::Arguments& args) {
     return false;
 }
 
-PanelDescription read_description(const std::string& path, std::ostream& err) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw Error("cannot read the panel file " + path + "; check its name.");
-    std::ostringstream text;
-    text << file.rdbuf();
-    PanelParse parsed = parse_panel(text.str());
-    for (const PanelParseError& bad : parsed.errors) err << tool::located(path, bad.line, bad.message) << "\n";
-    if (!parsed.errors.empty()) {
-        throw Error(tool::counted(parsed.errors.size(), "bad line", "bad lines") + " in " + path + "; nothing was checked.");
+PanelFile read_description(const std::string& path, std::ostream& err) {
+    PanelFile panel_file = read_panel_file(path);
+    for (const std::string& bad : panel_file.bad_lines()) err << bad << "\n";
+    if (!panel_file.parse.errors.empty()) {
+        throw Error(tool::counted(panel_file.parse.errors.size(), "bad line", "bad lines") + " in " + path +
+                    "; nothing was checked.");
     }
-    return parsed.panel;
+    return panel_file;
 }
 
 std::string size_text(PIXPOINT size) { return std::to_string(size.x) + " x " + std::to_string(size.y); }
 
 // The placements, once every module passed: true when every gauge is placed.
-bool check_placements(const std::string& path, const PanelDescription& description, std::ostream& out) {
+bool check_placements(const PanelFile& panel_file, std::ostream& out) {
+    const std::string& path = panel_file.path;
     Host host;
     std::vector<std::string> errors;
-    const std::string folder = fs::path(path).parent_path().string();
     std::optional<LoadedPanel> loaded = load_panel(
-        host, description, path, folder, [](const std::string& picture) -> Frame {
+        host, panel_file, [](const std::string& picture) -> Frame {
             throw Error("check does not read background pictures (" + picture + ")");
         }, errors);
     if (!loaded) {
@@ -64,18 +56,13 @@ bool check_placements(const std::string& path, const PanelDescription& descripti
 int check_panel(const tool::CommandLine& line, std::ostream& out, std::ostream& err) {
     if (line.has("--json")) throw tool::UsageError("check --json takes a module file; a panel's report is text.");
     const std::string& path = line.positional[0];
-    PanelDescription description = read_description(path, err);
-    // Relative module paths as the panel's loading resolves them.
-    const fs::path folder = fs::path(path).parent_path();
-    std::set<std::string> seen;
+    const PanelFile panel_file = read_description(path, err);
+    const std::vector<PanelModule> modules = panel_file.modules();
     int failing = 0;
-    for (GaugeLine& gauge : description.gauges) {
-        const fs::path written(gauge.module);
-        const std::string module = (written.is_absolute() ? written : folder / written).string();
-        if (!seen.insert(fs::weakly_canonical(module).generic_string()).second) continue;
+    for (const PanelModule& module : modules) {
         std::string error;
-        const std::optional<check::Report> report = check::check_module(module, line.value("--only"), error);
-        if (!report) throw Error(tool::located(path, gauge.line, tool::with_full_stop(error)));
+        const std::optional<check::Report> report = check::check_module(module.path, line.value("--only"), error);
+        if (!report) throw Error(tool::located(path, module.line, tool::with_full_stop(error)));
         out << check::format_text(*report);
         if (report->exit_code() != tool::exit_passed) ++failing;
     }
@@ -84,9 +71,9 @@ int check_panel(const tool::CommandLine& line, std::ostream& out, std::ostream& 
             << " its check; the placements are checked once every module passes\n";
         return tool::exit_failed;
     }
-    const bool placed = check_placements(path, description, out);
-    out << path << ": " << tool::counted(seen.size(), "module", "modules") << " and "
-        << tool::counted(description.gauges.size(), "placement", "placements") << (placed ? " pass" : ": a placement fails")
+    const bool placed = check_placements(panel_file, out);
+    out << path << ": " << tool::counted(modules.size(), "module", "modules") << " and "
+        << tool::counted(panel_file.parse.panel.gauges.size(), "placement", "placements") << (placed ? " pass" : ": a placement fails")
         << "\n";
     return placed ? tool::exit_passed : tool::exit_failed;
 }

@@ -1,9 +1,15 @@
 #include "bench/panels/panel_file.h"
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string_view>
 
 #include "bench/host/panel_host.h"
+#include "bench/tool/error.h"
 #include "bench/tool/line_words.h"
+#include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
 namespace bench::panels {
@@ -114,6 +120,42 @@ PanelParse parse_panel(const std::string& text) {
         result.errors.push_back({line, std::string("the panel holds no gauge: add a line ") + gauge_form});
     }
     return result;
+}
+
+bool is_panel_file(const std::string& path) { return std::filesystem::path(path).extension() == ".panel"; }
+
+std::string PanelFile::resolved(const std::string& written) const {
+    namespace fs = std::filesystem;
+    const fs::path path_written(written);
+    return (path_written.is_absolute() ? path_written : fs::path(path).parent_path() / path_written).string();
+}
+
+std::vector<PanelModule> PanelFile::modules() const {
+    namespace fs = std::filesystem;
+    std::vector<PanelModule> modules;
+    std::set<std::string> seen;
+    for (const GaugeLine& line : parse.panel.gauges) {
+        std::string module = resolved(line.module);
+        std::error_code ignored;
+        if (seen.insert(fs::weakly_canonical(module, ignored).generic_string()).second) {
+            modules.push_back({std::move(module), line.line});
+        }
+    }
+    return modules;
+}
+
+std::vector<std::string> PanelFile::bad_lines() const {
+    std::vector<std::string> lines;
+    for (const PanelParseError& bad : parse.errors) lines.push_back(tool::located(path, bad.line, bad.message));
+    return lines;
+}
+
+PanelFile read_panel_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw Error("cannot read the panel file " + path + "; check its name.");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return PanelFile{path, parse_panel(text.str())};
 }
 
 } // namespace bench::panels

@@ -2,7 +2,8 @@
 // instrument panel (its size, its background) and the gauges on it, one line
 // each (documented in docs/panels.md). Parsing is pure: it reads text and
 // gives either the whole description or every bad line, so that a bad line
-// is refused before any module is loaded.
+// is refused before any module is loaded. A panel file read from disk
+// (PanelFile) is the one place that resolves the paths it names.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,37 @@ struct PanelParse {
 };
 
 PanelParse parse_panel(const std::string& text);
+
+// Whether `path` names a panel file rather than a module (its extension is
+// .panel).
+bool is_panel_file(const std::string& path);
+
+// A module a panel file names: its path resolved, and the line that first
+// names it.
+struct PanelModule {
+    std::string path;
+    int line = 0;
+};
+
+// A panel file as read from disk: its parse, and where the paths it names
+// lead. Every command and the live bench read a panel file through it.
+struct PanelFile {
+    std::string path; // the file as given
+    PanelParse parse;
+
+    // Where a path written in the file leads: as written when absolute,
+    // else beside the panel file.
+    std::string resolved(const std::string& written) const;
+    // Every module the file names, resolved, each once (however it is
+    // spelled), in the order the file first names them.
+    std::vector<PanelModule> modules() const;
+    // Each bad line as "FILE:LINE: sentence", in the file's order.
+    std::vector<std::string> bad_lines() const;
+};
+
+// Reads and parses the panel file at `path`. Throws Error with one sentence
+// when the file cannot be read.
+PanelFile read_panel_file(const std::string& path);
 
 // Bounds a panel file may ask for.
 constexpr int32_t max_panel_coordinate = 100000;

@@ -13,40 +13,33 @@ namespace bench::panels {
 namespace fs = std::filesystem;
 namespace {
 
-fs::path beside(const std::string& folder, const std::string& path) {
-    const fs::path written(path);
-    return written.is_absolute() ? written : fs::path(folder) / written;
-}
-
 } // namespace
-
-bool is_panel_file(const std::string& path) { return fs::path(path).extension() == ".panel"; }
 
 std::optional<LoadedPanel> load_panel(Host& host, const std::string& path, const PictureReader& read_picture,
                                       std::vector<std::string>& errors) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        errors.push_back("cannot read the panel file " + path + "; check its name.");
+    try {
+        return load_panel(host, read_panel_file(path), read_picture, errors);
+    } catch (const Error& unreadable) {
+        errors.push_back(unreadable.what());
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    PanelParse parsed = parse_panel(text.str());
-    for (const PanelParseError& bad : parsed.errors) errors.push_back(tool::located(path, bad.line, bad.message));
-    if (!parsed.errors.empty()) return std::nullopt;
-    return load_panel(host, parsed.panel, path, fs::path(path).parent_path().string(), read_picture, errors);
 }
 
-std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& description, const std::string& file,
-                                      const std::string& folder, const PictureReader& read_picture,
+std::optional<LoadedPanel> load_panel(Host& host, const PanelFile& panel_file, const PictureReader& read_picture,
                                       std::vector<std::string>& errors) {
+    if (!panel_file.parse.errors.empty()) {
+        for (std::string& bad : panel_file.bad_lines()) errors.push_back(std::move(bad));
+        return std::nullopt;
+    }
+    const PanelDescription& description = panel_file.parse.panel;
+    const std::string& file = panel_file.path;
     LoadedPanel loaded;
     loaded.path = file;
     PanelBackground background;
     background.colour = description.background_colour;
     if (!description.background_picture.empty()) {
         try {
-            background.picture = read_picture(beside(folder, description.background_picture).string());
+            background.picture = read_picture(panel_file.resolved(description.background_picture));
         } catch (const Error& error) {
             errors.push_back(tool::located(file, description.background_line, tool::with_full_stop(error.what())));
             return std::nullopt;
@@ -58,7 +51,7 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& descri
     std::map<const GAUGEHDR*, int> placed_on;
     for (const GaugeLine& line : description.gauges) {
         std::error_code ignored;
-        const fs::path module_path = beside(folder, line.module);
+        const fs::path module_path = panel_file.resolved(line.module);
         const std::string key = fs::weakly_canonical(module_path, ignored).generic_string();
         Module*& module = by_path[key];
         if (module == nullptr) {

@@ -37,10 +37,6 @@ struct LoadedPanel {
     }
 };
 
-// Whether `path` names a panel file rather than a module (its extension is
-// .panel).
-bool is_panel_file(const std::string& path);
-
 // Loads the panel file at `path` into `host`. On failure returns nothing and
 // `errors` holds every fault, each "FILE:LINE: sentence" (a bad line says
 // what was expected; a module that is no gauge module, a gauge name the
@@ -49,10 +45,8 @@ bool is_panel_file(const std::string& path);
 std::optional<LoadedPanel> load_panel(Host& host, const std::string& path, const PictureReader& read_picture,
                                       std::vector<std::string>& errors);
 
-// The same for a description already parsed; module and picture paths are
-// relative to `folder`. `file` names the panel in messages.
-std::optional<LoadedPanel> load_panel(Host& host, const PanelDescription& description, const std::string& file,
-                                      const std::string& folder, const PictureReader& read_picture,
+// The same for a panel file already read (its bad lines are the faults).
+std::optional<LoadedPanel> load_panel(Host& host, const PanelFile& panel_file, const PictureReader& read_picture,
                                       std::vector<std::string>& errors);
 
 // What a command works on: the panel file at `path` (its extension is

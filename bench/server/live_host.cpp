@@ -173,20 +173,15 @@ bench::panels::LoadedPanel LiveHost::load_module_copy(const std::string& folder)
 
 // A panel file: every module it names copied, the file's lines pointing at the copies.
 bench::panels::LoadedPanel LiveHost::load_panel_copy(const std::string& folder) {
-    std::ifstream file(options_.module, std::ios::binary);
-    if (!file) throw bench::Error("cannot read the panel file " + options_.module + ".");
-    std::ostringstream text;
-    text << file.rdbuf();
-    bench::panels::PanelParse parsed = bench::panels::parse_panel(text.str());
+    bench::panels::PanelFile panel_file = bench::panels::read_panel_file(options_.module);
     std::string faults;
-    for (const auto& bad : parsed.errors) faults += bench::tool::located(options_.module, bad.line, bad.message) + " ";
+    for (const std::string& bad : panel_file.bad_lines()) faults += bad + " ";
     if (!faults.empty()) throw bench::Error(faults);
-    fs::path panel_folder = fs::path(options_.module).parent_path();
     std::map<std::string, std::string> copies; // module as written -> its copy
-    for (bench::panels::GaugeLine& line : parsed.panel.gauges) {
+    for (bench::panels::GaugeLine& line : panel_file.parse.panel.gauges) {
         std::string& copy = copies[line.module];
         if (copy.empty()) {
-            fs::path source = fs::path(line.module).is_absolute() ? fs::path(line.module) : panel_folder / line.module;
+            fs::path source = panel_file.resolved(line.module);
             try {
                 copy = copy_module(source, fs::path(folder) / std::to_string(copies.size())).string();
             } catch (const fs::filesystem_error&) {
@@ -198,8 +193,8 @@ bench::panels::LoadedPanel LiveHost::load_panel_copy(const std::string& folder) 
     }
     std::vector<std::string> errors;
     auto read_picture = [](const std::string& path) { return gaugebench::read_png(path); };
-    std::optional<bench::panels::LoadedPanel> loaded = bench::panels::load_panel(
-        host_, parsed.panel, options_.module, panel_folder.empty() ? "." : panel_folder.string(), read_picture, errors);
+    std::optional<bench::panels::LoadedPanel> loaded =
+        bench::panels::load_panel(host_, panel_file, read_picture, errors);
     if (!loaded) {
         std::string all;
         for (const std::string& error : errors) all += (all.empty() ? "" : " ") + error;

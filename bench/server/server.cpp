@@ -311,13 +311,12 @@ void Bench::page_message(PageSocket& page, const std::string& text) {
 std::vector<std::string> Bench::watched_files() const {
     std::vector<std::string> files = {options_.module};
     if (!bench::panels::is_panel_file(options_.module)) return files;
-    std::ifstream file(options_.module, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    fs::path folder = fs::path(options_.module).parent_path();
-    for (const bench::panels::GaugeLine& line : bench::panels::parse_panel(text.str()).panel.gauges) {
-        fs::path module = fs::path(line.module).is_absolute() ? fs::path(line.module) : folder / line.module;
-        if (std::find(files.begin(), files.end(), module.string()) == files.end()) files.push_back(module.string());
+    try {
+        for (bench::panels::PanelModule& module : bench::panels::read_panel_file(options_.module).modules()) {
+            files.push_back(std::move(module.path));
+        }
+    } catch (const bench::Error&) {
+        // An unreadable panel file is watched alone until it can be read again.
     }
     return files;
 }
@@ -355,14 +354,15 @@ void Bench::watch() {
 std::string Bench::refusal(std::string& findings) const {
     std::string refused;
     if (bench::panels::is_panel_file(options_.module)) {
-        std::ifstream file(options_.module, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        for (const auto& bad : bench::panels::parse_panel(text.str()).errors) {
-            findings += bench::tool::located(options_.module, bad.line, bad.message) + "\n";
-            refused = options_.module;
+        std::vector<std::string> bad_lines;
+        try {
+            bad_lines = bench::panels::read_panel_file(options_.module).bad_lines();
+        } catch (const bench::Error& unreadable) {
+            findings += std::string(unreadable.what()) + "\n";
+            return options_.module + " cannot be read";
         }
-        if (!refused.empty()) return refused + " has bad lines";
+        for (const std::string& bad : bad_lines) findings += bad + "\n";
+        if (!bad_lines.empty()) return options_.module + " has bad lines";
     }
     for (const std::string& module : watched_files()) {
         if (module == options_.module && bench::panels::is_panel_file(module)) continue;

@@ -1,5 +1,7 @@
 // The panel file: what it describes, every bad line refused with its line
 // and what was expected, and the loading refusals in one sentence each.
+#include <filesystem>
+
 #include "bench/host/host_state.h"
 #include "panel_support.h"
 
@@ -94,6 +96,39 @@ TEST(PanelFile, EveryBadLineIsReportedAndNothingIsLoaded) {
     EXPECT_EQ(errors[0].rfind(path + ":3: ", 0), 0u) << errors[0];
     EXPECT_EQ(errors[1].rfind(path + ":4: ", 0), 0u) << errors[1];
     EXPECT_TRUE(host.state().modules.empty()) << "a module was loaded although the file has bad lines";
+}
+
+// The one place that resolves a panel file's paths: beside the file unless
+// absolute, each module once however it is spelled, with the line that
+// first names it.
+TEST(PanelFile, ResolvesEveryModuleOnceBesideTheFile) {
+    namespace fs = std::filesystem;
+    const std::string path = write_panel("resolved.panel", "panel 100 80\n"
+                                                           "gauge a.gau A at 0 0\n"
+                                                           "gauge ./a.gau B at 10 0\n"
+                                                           "gauge sub/b.gau C at 0 0\n"
+                                                           "gauge " + quoted(DRAVON_MODULE_PATH) + " Dravon at 0 0\n");
+    const bench::panels::PanelFile file = bench::panels::read_panel_file(path);
+    ASSERT_TRUE(file.bad_lines().empty()) << file.bad_lines().front();
+    const std::vector<bench::panels::PanelModule> modules = file.modules();
+    ASSERT_EQ(modules.size(), 3u);
+    const fs::path folder = fs::path(path).parent_path();
+    EXPECT_EQ(fs::path(modules[0].path), folder / "a.gau");
+    EXPECT_EQ(modules[0].line, 2);
+    EXPECT_EQ(fs::path(modules[1].path), folder / "sub/b.gau");
+    EXPECT_EQ(modules[1].line, 4);
+    EXPECT_EQ(fs::path(modules[2].path), fs::path(DRAVON_MODULE_PATH));
+    EXPECT_EQ(modules[2].line, 5);
+}
+
+TEST(PanelFile, AFileThatCannotBeReadIsOneSentence) {
+    const std::string path = work_path("no_such.panel");
+    try {
+        bench::panels::read_panel_file(path);
+        FAIL() << "a missing panel file was read";
+    } catch (const bench::Error& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot read the panel file " + path + "; check its name.");
+    }
 }
 
 // Loading refusals: the line, and one sentence saying what is wrong.
