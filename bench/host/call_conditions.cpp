@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "bench/host/crash_guard.h"
 #include "bench/host/host_state.h"
 
 namespace bench {
@@ -189,6 +190,7 @@ void ModuleCalls::run(std::vector<std::string>& faults, const void* function, Na
     const FpControl inside = module_fp ? *module_fp : outer;
     if (inside != outer) set_fp_control(inside);
     ++depth_;
+    const ModuleCallMark mark(name, naming);
     if (measure_stack) {
         Measure measure;
         measured_call(thunk, call, measure);

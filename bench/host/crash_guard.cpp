@@ -2,29 +2,62 @@
 
 #include <windows.h>
 
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <vector>
+#include <optional>
 
+#include "bench/host/host_state.h"
+#include "bench/tool/link_map.h"
 #include "bench/tool/text.h"
 
 namespace bench {
 namespace {
 
-struct GuardedModule {
-    uintptr_t begin = 0;
-    uintptr_t end = 0;
-    std::string name;
+using tool::hex;
+
+// --- the module calls open now (ModuleCallMark)
+
+struct OpenCall {
+    ModuleCallMark::Namer name = nullptr;
+    const void* naming = nullptr;
+};
+constexpr size_t max_named_calls = 64; // deeper calls are counted, not named
+std::array<OpenCall, max_named_calls> open_calls;
+std::atomic<size_t> open_depth{0};
+// Counts outermost calls: unchanged while one call goes on.
+std::atomic<uint64_t> outer_call_serial{0};
+
+// The innermost named call, or "" when none is open. Read while the calling thread is stopped.
+std::string innermost_call() {
+    const size_t depth = open_depth.load();
+    if (depth == 0) return {};
+    const OpenCall& call = open_calls[std::min(depth, max_named_calls) - 1];
+    return call.name != nullptr ? call.name(call.naming) : std::string();
+}
+
+// --- the fault that a thread handed over
+
+struct Fault {
+    DWORD code = 0;
+    uintptr_t address = 0;
+    uintptr_t stack_pointer = 0;
+    bool in_module_code = false; // caught first-hand: the module's own fault
 };
 
 struct Guarded {
-    std::vector<GuardedModule> modules;
     std::function<std::string()> where;
     std::function<std::string()> summary;
+    HANDLE fault_event = nullptr;
+    DWORD watcher_thread = 0;
+    Fault fault;
 };
 
 Guarded* guarded = nullptr;
+std::atomic<bool> reporting{false};   // a report is being made
+std::atomic<bool> fault_handed{false}; // guarded->fault is filled in
 void* vectored_handler = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
 
@@ -48,15 +81,77 @@ const char* fault_name(DWORD code) {
     }
 }
 
-using tool::hex;
-
-const GuardedModule* module_at(uintptr_t address) {
-    for (const GuardedModule& m : guarded->modules) {
-        if (address >= m.begin && address < m.end) return &m;
+const Module* module_at(uintptr_t address) {
+    for (const Module* m : detail::loaded_modules()) {
+        const auto begin = reinterpret_cast<uintptr_t>(m->handle());
+        if (address >= begin && address - begin < m->image().size_of_image) return m;
     }
     return nullptr;
 }
-bool in_module(uintptr_t address) { return module_at(address) != nullptr; }
+
+// Whether any loaded image (the bench, a system DLL, a module) holds `address`.
+bool in_some_image(uintptr_t address) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(reinterpret_cast<const void*>(address), &info, sizeof info) == 0) return false;
+    return info.State == MEM_COMMIT && info.Type == MEM_IMAGE;
+}
+
+std::optional<uint32_t> read_word(uintptr_t address) {
+    uint32_t word = 0;
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(address), &word, sizeof word, &read) ||
+        read != sizeof word) {
+        return std::nullopt;
+    }
+    return word;
+}
+
+std::optional<uint8_t> read_byte(uintptr_t address) {
+    uint8_t byte = 0;
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(address), &byte, 1, &read) || read != 1) {
+        return std::nullopt;
+    }
+    return byte;
+}
+
+// "M.gau+0x1A2B, function+0x1B" inside a module (the function where its map
+// says), else the bare address.
+std::string code_location(uintptr_t address) {
+    const Module* m = module_at(address);
+    if (m == nullptr) return hex(address, 8);
+    const uint32_t offset = static_cast<uint32_t>(address - reinterpret_cast<uintptr_t>(m->handle()));
+    std::string text = std::filesystem::path(m->path()).filename().string() + "+" + hex(offset);
+    if (const std::optional<tool::LinkMap> map = tool::read_link_map(tool::link_map_beside(m->path()))) {
+        if (const std::optional<std::string> function = tool::function_at(*map, offset)) text += ", " + *function;
+    }
+    return text;
+}
+
+// Whether the bytes before `return_address` end in a call instruction.
+bool follows_a_call(uintptr_t return_address) {
+    const auto at = [&](uintptr_t back) { return read_byte(return_address - back); };
+    if (at(5) == 0xE8) return true; // call rel32
+    for (uintptr_t back : {2u, 3u, 6u, 7u}) {
+        const std::optional<uint8_t> op = at(back);
+        const std::optional<uint8_t> modrm = at(back - 1);
+        if (op == 0xFF && modrm && ((*modrm >> 3) & 7) == 2) return true; // call r/m32
+    }
+    return false;
+}
+
+// For a jump out of the module: where it was called from, when the word on
+// the stack is a return address into a module.
+std::string called_from(uintptr_t stack_pointer) {
+    const std::optional<uint32_t> word = read_word(stack_pointer);
+    if (!word || module_at(*word) == nullptr || !follows_a_call(*word)) return {};
+    return ", called from " + code_location(*word);
+}
+
+std::string in_call() {
+    const std::string call = innermost_call();
+    return call.empty() ? std::string() : " in " + call;
+}
 
 [[noreturn]] void report_and_end(const std::string& sentence) {
     std::cout.flush();
@@ -66,88 +161,141 @@ bool in_module(uintptr_t address) { return module_at(address) != nullptr; }
     std::abort(); // not reached
 }
 
-std::string location(uintptr_t address) {
-    if (const GuardedModule* m = module_at(address)) return m->name + "+" + hex(address - m->begin);
-    return hex(address);
+[[noreturn]] void report_fault() {
+    const Fault& f = guarded->fault;
+    const char* name = fault_name(f.code);
+    const std::string where = guarded->where() + in_call();
+    if (!f.in_module_code) {
+        const std::string what = name != nullptr ? name : "exception " + hex(f.code);
+        report_and_end("module or bench crashed (" + what + " at " + code_location(f.address) + ") at " + where);
+    }
+    const std::string what = f.code == EXCEPTION_ILLEGAL_INSTRUCTION ? "module trapped (undefined behaviour)"
+                                                                     : std::string("module crashed (") + name + ")";
+    const std::string from = module_at(f.address) == nullptr ? called_from(f.stack_pointer) : std::string();
+    report_and_end(what + " at " + where + " (code at " + code_location(f.address) + from + ")");
+}
+
+// Hands the fault to the guard's thread and waits there for the end: the
+// faulting thread's stack may have no room left for a report.
+[[noreturn]] void hand_over(const EXCEPTION_POINTERS* info, bool in_module_code) {
+    if (reporting.exchange(true)) {
+        for (;;) Sleep(INFINITE); // another thread reports
+    }
+    Fault& f = guarded->fault;
+    f.code = info->ExceptionRecord->ExceptionCode;
+    f.address = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
+    f.stack_pointer = info->ContextRecord->Esp;
+    f.in_module_code = in_module_code;
+    if (GetCurrentThreadId() == guarded->watcher_thread) report_fault();
+    fault_handed = true;
+    SetEvent(guarded->fault_event);
+    for (;;) Sleep(INFINITE);
 }
 
 LONG CALLBACK on_first_chance(EXCEPTION_POINTERS* info) {
-    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (guarded == nullptr || fault_name(info->ExceptionRecord->ExceptionCode) == nullptr) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
     const auto address = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
-    const char* name = fault_name(code);
-    if (guarded == nullptr || name == nullptr || !in_module(address)) return EXCEPTION_CONTINUE_SEARCH;
-    const std::string what = code == EXCEPTION_ILLEGAL_INSTRUCTION ? "module trapped (undefined behaviour)"
-                                                                   : std::string("module crashed (") + name + ")";
-    report_and_end(what + " at " + guarded->where() + " (code at " + location(address) + ")");
+    // Module code, or code it jumped to where nothing is loaded.
+    const bool module_fault = module_at(address) != nullptr || (open_depth.load() > 0 && !in_some_image(address));
+    if (!module_fault) return EXCEPTION_CONTINUE_SEARCH;
+    hand_over(info, true);
 }
 
 LONG WINAPI on_unhandled(EXCEPTION_POINTERS* info) {
     if (guarded == nullptr) return EXCEPTION_CONTINUE_SEARCH;
-    const DWORD code = info->ExceptionRecord->ExceptionCode;
-    const auto address = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
-    const char* name = fault_name(code);
-    const std::string what = name != nullptr ? name : "exception " + hex(code);
-    report_and_end("module or bench crashed (" + what + " at " + location(address) + ") at " + guarded->where());
+    hand_over(info, false);
 }
 
 } // namespace
 
-CrashGuard::CrashGuard(const Module& module, std::function<std::string()> where, std::function<std::string()> summary)
-    : CrashGuard(std::vector<const Module*>{&module}, std::move(where), std::move(summary)) {}
+// --- ModuleCallMark
 
-CrashGuard::CrashGuard(const std::vector<const Module*>& modules, std::function<std::string()> where,
-                       std::function<std::string()> summary) {
+ModuleCallMark::ModuleCallMark(Namer name, const void* naming) {
+    const size_t depth = open_depth.load(std::memory_order_relaxed);
+    if (depth < max_named_calls) open_calls[depth] = {name, naming};
+    if (depth == 0) outer_call_serial.fetch_add(1, std::memory_order_relaxed);
+    open_depth.store(depth + 1);
+}
+
+ModuleCallMark::~ModuleCallMark() { open_depth.store(open_depth.load(std::memory_order_relaxed) - 1); }
+
+// --- CrashGuard
+
+CrashGuard::CrashGuard(std::function<std::string()> where, std::function<std::string()> summary,
+                       int call_limit_seconds)
+    : limit_seconds_(call_limit_seconds) {
+    if (guarded != nullptr) throw Error("a CrashGuard already watches this process.");
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread_, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     auto* g = new Guarded;
-    for (const Module* module : modules) {
-        const auto begin = reinterpret_cast<uintptr_t>(module->handle());
-        g->modules.push_back({begin, begin + module->image().size_of_image,
-                              std::filesystem::path(module->path()).filename().string()});
-    }
     g->where = std::move(where);
     g->summary = std::move(summary);
+    g->fault_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     guarded = g;
     vectored_handler = AddVectoredExceptionHandler(1, on_first_chance);
     previous_filter = SetUnhandledExceptionFilter(on_unhandled);
-    watcher_ = std::thread([this] { watch_calls(); });
+    watcher_ = std::thread([this] { watch(); });
 }
 
 CrashGuard::~CrashGuard() {
     stopping_ = true;
+    SetEvent(guarded->fault_event);
     watcher_.join();
     CloseHandle(main_thread_);
     if (vectored_handler != nullptr) RemoveVectoredExceptionHandler(vectored_handler);
     SetUnhandledExceptionFilter(previous_filter);
+    CloseHandle(guarded->fault_event);
     delete guarded;
     guarded = nullptr;
     vectored_handler = nullptr;
 }
 
-void CrashGuard::call_started() {
-    call_started_at_ = std::chrono::steady_clock::now().time_since_epoch().count();
-    in_call_ = true;
-}
-
-void CrashGuard::call_finished() { in_call_ = false; }
-
-// The calling thread is stopped before the report reads where it stands.
-void CrashGuard::watch_calls() {
+// Wakes for a handed-over fault, and every tenth of a second to see whether
+// the outermost open call is still the one it saw: the limit after it was
+// first seen, the call is reported.
+void CrashGuard::watch() {
     using clock = std::chrono::steady_clock;
-    const auto limit = std::chrono::seconds(call_limit_seconds);
-    while (!stopping_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!in_call_) continue;
-        const clock::time_point started{clock::duration(call_started_at_.load())};
-        if (clock::now() - started < limit || !in_call_) continue;
-        SuspendThread(main_thread_);
-        if (!in_call_ || clock::time_point{clock::duration(call_started_at_.load())} != started) {
-            ResumeThread(main_thread_); // it returned meanwhile
+    guarded->watcher_thread = GetCurrentThreadId();
+    const auto limit = std::chrono::seconds(limit_seconds_);
+    uint64_t watched_serial = 0;
+    clock::time_point watched_since{};
+    while (true) {
+        const DWORD woke = WaitForSingleObject(guarded->fault_event, 100);
+        if (fault_handed.load()) report_fault();
+        if (stopping_) return;
+        if (woke == WAIT_OBJECT_0 || reporting.load()) continue;
+        const uint64_t serial = outer_call_serial.load();
+        if (open_depth.load() == 0) {
+            watched_serial = 0;
             continue;
         }
-        report_and_end("module did not return within " + std::to_string(call_limit_seconds) + " s at " +
-                       guarded->where());
+        const clock::time_point now = clock::now();
+        if (serial != watched_serial) {
+            watched_serial = serial;
+            watched_since = now;
+            continue;
+        }
+        if (now - watched_since < limit) continue;
+        SuspendThread(main_thread_);
+        if (open_depth.load() == 0 || outer_call_serial.load() != serial || reporting.exchange(true)) {
+            ResumeThread(main_thread_); // it returned meanwhile, or faulted
+            continue;
+        }
+        report_hang();
     }
+}
+
+void CrashGuard::report_hang() {
+    std::string code;
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (GetThreadContext(main_thread_, &context) && module_at(context.Eip) != nullptr) {
+        code = " (code at " + code_location(context.Eip) + ")";
+    }
+    report_and_end("module did not return within " + std::to_string(limit_seconds_) + " s at " + guarded->where() +
+                   in_call() + code);
 }
 
 } // namespace bench

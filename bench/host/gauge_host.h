@@ -98,7 +98,7 @@ public:
     // null and sets `error` to one sentence naming the file and the fault
     // ("... is not a Windows DLL", "... exports no `Linkage` record", ...).
     static std::unique_ptr<Module> load(const std::string& path, std::string& error);
-    ~Module(); // FreeLibrary; an attached host forgets the module first
+    ~Module(); // FreeLibrary; an attached host calls its deinit entry and forgets it first
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
@@ -137,7 +137,8 @@ private:
 struct ServiceCall {
     // A service the module called ("element_list_install", "trigger_key_event",
     // ...), or, with `into_module` set, a call the host made into the module:
-    // "query_routine" ... "kill_routine", "gauge_callback", "mouse_function".
+    // "query_routine" ... "kill_routine", "gauge_callback", "mouse_function",
+    // "module_init", "module_deinit".
     std::string service;
     // The arguments as 32-bit words, in order; lookup_var adds the id its
     // MODULE_VAR held at the call, when the pointer was writable.
@@ -207,9 +208,22 @@ public:
 
     // Step 2 of loading: writes the services table into every import-table
     // entry with identifier 0x0F, up to the end entry. The host keeps the
-    // module's image bounds to check what the module hands it.
+    // module's image bounds to check what the module hands it. Then, with
+    // module entries on, it calls the module init entry (Linkage word 2), as
+    // a host may; throws Error with the first fault the call met.
     void attach(Module& module);
     bool attached(const Module& module) const;
+
+    // Whether the host calls a module's init entry when it attaches it and
+    // its deinit entry (word 3) before the module is unloaded or the host
+    // goes: on by default. Set before attaching. Both run as every call into
+    // module code does (call_conditions.h), under a crash guard's watch.
+    void call_module_entries(bool on);
+    // What a host that unloads a module and loads it again calls: the deinit
+    // entry, then the init entry (with module entries on; throws as attach).
+    void restart_module(Module& module);
+    // Whether a gauge of `module` is installed.
+    bool module_in_use(const Module& module) const;
 
     // Variable store (doubles by identifier; unknown identifiers read 0.0).
     void set_var(uint32_t id, double value);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "bench/host/host_state.h"
@@ -98,6 +99,43 @@ void Host::State::note_once(const std::string& key, const std::string& sentence)
     if (noted_keys.insert(key).second) notes.push_back(sentence);
 }
 
+// --- module entries
+
+namespace {
+
+// "the module init entry of M.gau".
+std::string entry_name(const Module& module, const char* which) {
+    return std::string("the module ") + which + " entry of " + std::filesystem::path(module.path()).filename().string();
+}
+
+// Calls `entry` of `module` as every module call is made. A null entry is
+// not called (`check` reports it).
+void call_entry(Host::State& state, const Module& module, PMODULE_ENTRY entry, const char* service,
+                const char* which) {
+    if (entry == nullptr) return;
+    state.record(service, {}, true);
+    detail::call_module(state.module_calls, state.faults, reinterpret_cast<const void*>(entry),
+                        [&] { return entry_name(module, which); }, [&] { entry(); });
+}
+
+} // namespace
+
+void detail::call_init(Host::State& state, Module& module) {
+    if (!state.module_entries || state.initialized.count(&module) != 0) return;
+    state.initialized.insert(&module);
+    call_entry(state, module, module.linkage()->module_init, "module_init", "init");
+    if (state.faults.empty()) return;
+    const std::string first = state.faults.front();
+    state.faults.clear();
+    throw Error(first);
+}
+
+void detail::call_deinit(Host::State& state, Module& module) noexcept {
+    if (state.initialized.erase(&module) == 0) return;
+    call_entry(state, module, module.linkage()->module_deinit, "module_deinit", "deinit");
+    state.faults.clear(); // the module is going; nothing is left to report to
+}
+
 // --- Host
 
 Host::Host() : state_(std::make_unique<State>()) {
@@ -107,9 +145,10 @@ Host::Host() : state_(std::make_unique<State>()) {
 }
 
 Host::~Host() {
-    // Release what gauges left installed, and take the services table back
-    // from the modules, before the state goes.
+    // Release what gauges left installed, end the modules' lives, and take
+    // the services table back from the modules, before the state goes.
     detail::release_all_trees(*state_);
+    for (Module* module : state_->modules) detail::call_deinit(*state_, *module);
     for (Module* module : state_->modules) {
         for (IMPORT_ENTRY* entry = &module->import_table()->panels; entry->id != IMPORT_ID_END; ++entry) {
             if (entry->table == &state_->services.panels) entry->table = nullptr;
@@ -131,7 +170,21 @@ void Host::attach(Module& module) {
     for (IMPORT_ENTRY* entry = &module.import_table()->panels; entry->id != IMPORT_ID_END; ++entry) {
         if (entry->id == IMPORT_ID_PANELS) entry->table = &state_->services.panels;
     }
-    if (!attached(module)) state_->modules.push_back(&module);
+    if (attached(module)) return;
+    state_->modules.push_back(&module);
+    detail::call_init(*state_, module);
+}
+
+void Host::call_module_entries(bool on) { state_->module_entries = on; }
+
+bool Host::module_in_use(const Module& module) const {
+    return std::any_of(state_->trees.begin(), state_->trees.end(),
+                       [&](const auto& entry) { return entry.second->module == &module; });
+}
+
+void Host::restart_module(Module& module) {
+    detail::call_deinit(*state_, module);
+    detail::call_init(*state_, module);
 }
 
 bool Host::attached(const Module& module) const {

@@ -113,6 +113,8 @@ struct MouseAreas {
 struct Host::State {
     detail::ServicesTable services;
     std::vector<Module*> modules;
+    bool module_entries = true;
+    std::set<const Module*> initialized; // modules whose init entry was called, until their deinit
 
     std::map<uint32_t, double> vars;
     std::set<uint32_t> vars_read;
@@ -159,6 +161,16 @@ struct Host::State {
 };
 
 namespace detail {
+
+// Every module loaded now, in loading order: what the crash guard watches.
+const std::vector<const Module*>& loaded_modules();
+
+// The module init entry of an attached module, once until its deinit (with
+// module entries on); throws Error with the first fault the call met. The
+// deinit entry of a module whose init entry was called; faults are dropped.
+void call_init(Host::State& state, Module& module);
+void call_deinit(Host::State& state, Module& module) noexcept;
+
 // The current host's state, or null when no Host exists.
 Host::State* current_state();
 

@@ -70,6 +70,12 @@ std::string load_failure(const pe::Image& file, DWORD code) {
 
 } // namespace
 
+namespace {
+std::vector<const Module*> loaded;
+} // namespace
+
+const std::vector<const Module*>& detail::loaded_modules() { return loaded; }
+
 std::unique_ptr<Module> Module::load(const std::string& path, std::string& error) {
     const std::optional<pe::Image> file = check_file(path, error);
     if (!file) return nullptr;
@@ -95,6 +101,7 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
         return nullptr;
     }
     module->handle_ = handle;
+    loaded.push_back(module.get());
     if (modules_load_relocated() && reinterpret_cast<uintptr_t>(handle) == file->image_base) {
         error = path + " was loaded at its preferred base " + hex(file->image_base) +
                 " although that was taken (is it loaded already?), so it was not relocated.";
@@ -130,6 +137,9 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
 
 Module::~Module() {
     if (Host::State* state = detail::current_state()) {
+        if (std::find(state->modules.begin(), state->modules.end(), this) != state->modules.end()) {
+            detail::call_deinit(*state, *this);
+        }
         std::erase(state->modules, this);
         // Trees and mouse areas of this module refer to memory that goes away.
         std::erase_if(state->trees, [this](const auto& entry) { return entry.second->module == this; });
@@ -137,6 +147,7 @@ Module::~Module() {
             it = holds_data(it->first, 1) ? state->mouse.erase(it) : std::next(it);
         }
     }
+    std::erase(loaded, this);
     if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
 }
 

@@ -55,10 +55,22 @@ int stress_panel(const tool::CommandLine& line, std::ostream& out, std::ostream&
                                "its module.");
     }
     load_modules_relocated(request.relocate);
+    std::vector<std::unique_ptr<StressRun>> runs;
+    size_t current = 0;
+    const Panel* on_panel = nullptr;
+    CrashGuard guard(
+        [&] {
+            if (on_panel == nullptr || current >= runs.size()) return std::string("the start or end of the run");
+            return records::gauge_label(on_panel->placed(current).name) + ", " + runs[current]->where();
+        },
+        [&] { return on_panel != nullptr ? summary(runs, *on_panel, request) : stress::replay_line(request); },
+        request.calls.call_limit_seconds);
     Host host;
+    host.call_module_entries(request.calls.module_entries);
     // The stress never composes the panel's picture, so a background picture is not read.
     LoadedPanel loaded = open_panel(host, request.module, request.gauge, [](const std::string&) { return Frame{}; }, err);
     Panel& panel = *loaded.panel;
+    on_panel = &panel;
     out << "stress " << request.module << ": " << panel.gauge_count() << " gauges, seed " << request.seed << ", "
         << request.frames << " frames" << std::endl;
 
@@ -67,21 +79,12 @@ int stress_panel(const tool::CommandLine& line, std::ostream& out, std::ostream&
         const PlacedGauge& g = panel.placed(i);
         rules.push_back(stress::stress_rules(g.module->path(), "", g.name, out, err));
     }
-    std::vector<std::unique_ptr<StressRun>> runs;
-    size_t current = 0;
-    CrashGuard guard(
-        loaded.module_list(),
-        [&] {
-            if (current >= runs.size()) return std::string("the start of the run");
-            return records::gauge_label(panel.placed(current).name) + ", " + runs[current]->where();
-        },
-        [&] { return summary(runs, panel, request); });
     for (size_t i = 0; i < panel.gauge_count(); ++i) {
         const PlacedGauge& g = panel.placed(i);
         // Each gauge its own sequence of choices, so that one gauge's run
         // does not shift another's.
         runs.push_back(std::make_unique<StressRun>(host, *g.module, *g.gauge, panel.session(i), std::move(rules[i]),
-                                                   request.seed + static_cast<uint32_t>(i), out, guard, true));
+                                                   request.seed + static_cast<uint32_t>(i), out, true));
     }
     measure_module_stack(host, true);
     auto each = [&](auto&& body) {

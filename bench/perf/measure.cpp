@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "bench/host/crash_guard.h"
+
 namespace bench::perf {
 namespace {
 
@@ -36,6 +38,12 @@ HostFrameFigures time_host_frames(GaugeSession& session, const MeasureOptions& o
 } // namespace
 
 ModuleFigures measure_module(const std::string& path, const MeasureOptions& options) {
+    const char* stage = "loading";
+    CrashGuard guard([&] { return "the " + std::string(stage) + " of " + path; },
+                     [&] { return "perf stopped there; " + path + " was not measured"; },
+                     options.calls.call_limit_seconds);
+    Host host;
+    host.call_module_entries(options.calls.module_entries);
     std::string error;
     std::unique_ptr<Module> module = Module::load(loader_path(path), error);
     if (!module) throw Error(error);
@@ -47,11 +55,12 @@ ModuleFigures measure_module(const std::string& path, const MeasureOptions& opti
     figures.gauge = gauge->gauge_name != nullptr ? gauge->gauge_name : "";
     figures.header_version = gauge->gauge_header_version;
 
-    Host host;
     host.attach(*module);
     {
         GaugeSession session(host, *module, gauge);
+        stage = "start";
         session.start();
+        stage = "timing";
         {
             // Installing is no frame; from here on every heap call the module makes is counted.
             HeapWatch heap(*module);
@@ -62,8 +71,10 @@ ModuleFigures measure_module(const std::string& path, const MeasureOptions& opti
             tally_heap_calls(heap, true, before, figures.heap);
             figures.entries = measure_own_cost(*module, session, options.cost, heap, figures.heap);
         }
+        stage = "end";
         session.kill();
     }
+    module.reset(); // its deinit entry, under the guard
     return figures;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/perf/module_cost.h"
+#include "bench/host/module_call_options.h"
 
 namespace bench::perf {
 
@@ -28,11 +29,13 @@ struct ModuleFigures {
 struct MeasureOptions {
     CostOptions cost;
     double min_host_run_seconds = 0.05; // each timed run of host frames lasts at least this long
+    tool::ModuleCallOptions calls;      // --timeout, --no-module-entries
 };
 
 // Loads the module at `path` into a host of its own, installs its first
 // gauge and measures it. Throws Error with one sentence when the file is no
-// gauge module or the gauge faults in the host.
+// gauge module or the gauge faults in the host. A module that crashes or
+// hangs ends the process with the crash guard's sentence.
 ModuleFigures measure_module(const std::string& path, const MeasureOptions& options);
 
 } // namespace bench::perf

@@ -1,5 +1,6 @@
 #include "bench/perf/module_cost.h"
 
+#include "bench/host/crash_guard.h"
 #include "bench/records/bounds.h"
 #include "bench/records/labels.h"
 #include "bench/records/walk.h"
@@ -239,6 +240,16 @@ Entry frame_entry(const std::vector<const std::vector<Entry>*>& parts) {
     return frame;
 }
 
+// What a crash or hang report calls an entry called directly:
+// "the update routine of gauge "X"", "the callback of element 3 (string) of gauge "X"".
+std::string call_name(const Entry& entry, const GAUGEHDR& gauge) {
+    const bool routine = entry.steps.size() == 1 && (entry.steps.front().call.form == EntryForm::routine ||
+                                                     entry.steps.front().call.form == EntryForm::install ||
+                                                     entry.steps.front().call.form == EntryForm::generate);
+    return "the " + entry.name + (routine ? " routine" : "") + " of " + records::gauge_label(gauge.gauge_name) +
+           ", called by perf";
+}
+
 // --- the two passes
 
 // The calls of a second call, when the first has brought the module's state
@@ -251,8 +262,10 @@ void count_calls(Step& step) {
 }
 
 // The counting pass over `entries`, with their heap calls tallied.
-void count_calls(std::vector<Entry>& entries, const HeapWatch& heap, HeapTally& tally) {
+void count_calls(std::vector<Entry>& entries, const GAUGEHDR& gauge, const HeapWatch& heap, HeapTally& tally) {
     for (Entry& entry : entries) {
+        const std::string name = call_name(entry, gauge);
+        const NamedModuleCall marked(name);
         const std::vector<uint32_t> before = heap.reading();
         for (Step& step : entry.steps) count_calls(step);
         tally_heap_calls(heap, entry.use == EntryUse::every_frame, before, tally);
@@ -271,7 +284,7 @@ int64_t baseline_ticks(const std::vector<EntryCall>& null_calls, const CallCount
     return ticks;
 }
 
-EntryFigures time_entry(const Entry& entry, const CostOptions& options) {
+EntryFigures time_entry(const Entry& entry, const std::string& name, const CostOptions& options) {
     std::vector<EntryCall> module_calls;
     std::vector<EntryCall> null_calls;
     EntryFigures figures{entry.name, entry.use, {}, 0, {}, {}};
@@ -280,7 +293,12 @@ EntryFigures time_entry(const Entry& entry, const CostOptions& options) {
         null_calls.push_back(baseline_of(step.call));
         figures.calls_out += step.counts;
     }
-    const TimedRun module_run = [&](uint32_t n) { return ticks_of(module_calls, n); };
+    // Each timed run is one watched call: a run lasts a few milliseconds
+    // unless one call of the module takes longer.
+    const TimedRun module_run = [&](uint32_t n) {
+        const NamedModuleCall marked(name);
+        return ticks_of(module_calls, n);
+    };
     const TimedRun baseline_run = [&](uint32_t n) { return baseline_ticks(null_calls, figures.calls_out, n); };
     figures.calls_per_run = calls_per_run(module_run, options.min_run_seconds);
     const PairedSpread spread = time_alternately(module_run, baseline_run, figures.calls_per_run, options.runs);
@@ -339,23 +357,25 @@ std::vector<EntryFigures> measure_own_cost(Module& module, GaugeSession& session
     stand_ins.use_counting();
 
     RoutineEntries routines = routine_entries(gauge, module.handle());
-    count_calls(routines.first, heap, tally);
+    count_calls(routines.first, *gauge, heap, tally);
     // A 610 gauge hands its mouse table to mouse_list_install in its install routine.
     MOUSERECT* mouse_table = nullptr;
     if (gauge->gauge_header_version == GAUGE_HEADER_VERSION_700) {
         mouse_table = gauge->mouse_rect;
     } else {
         reset_counting();
+        const std::string install_name = call_name(routines.first[1], *gauge);
+        const NamedModuleCall marked(install_name);
         gauge->install_routine(module.handle());
         mouse_table = counted_mouse_table();
     }
-    count_calls(routines.frame, heap, tally);
-    count_calls(routines.drawing, heap, tally);
-    count_calls(routines.last, heap, tally);
+    count_calls(routines.frame, *gauge, heap, tally);
+    count_calls(routines.drawing, *gauge, heap, tally);
+    count_calls(routines.last, *gauge, heap, tally);
     std::vector<Entry> callbacks = element_callback_entries(session);
-    count_calls(callbacks, heap, tally);
+    count_calls(callbacks, *gauge, heap, tally);
     std::vector<Entry> mouse = mouse_function_entries(module, mouse_table, *gauge);
-    count_calls(mouse, heap, tally);
+    count_calls(mouse, *gauge, heap, tally);
 
     std::vector<Entry> entries = routines.first;
     entries.insert(entries.end(), routines.frame.begin(), routines.frame.end());
@@ -369,7 +389,7 @@ std::vector<EntryFigures> measure_own_cost(Module& module, GaugeSession& session
     std::vector<EntryFigures> figures;
     for (const Entry& entry : entries) {
         const std::vector<uint32_t> before = heap.reading();
-        figures.push_back(time_entry(entry, options));
+        figures.push_back(time_entry(entry, call_name(entry, *gauge), options));
         tally_heap_calls(heap, entry.use == EntryUse::every_frame, before, tally);
     }
     return figures;

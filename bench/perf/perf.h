@@ -16,7 +16,8 @@
 //
 // Exit status: 0 when every module was measured and made no heap call
 // during frames, 1 when one made heap calls during frames, 2 for a bad
-// command line, a file that is no gauge module, or a gauge that faulted.
+// command line, a file that is no gauge module, or a gauge that faulted,
+// 3 when a module crashed, trapped or hung (the run stops with one sentence).
 // Timing figures never change the status.
 #pragma once
 

@@ -48,6 +48,7 @@ std::vector<std::string> modules_to_measure(const tool::CommandLine& line) {
 int measure_all(const tool::CommandLine& line, std::ostream& out, std::ostream& err) {
     MeasureOptions options;
     options.cost.runs = tool::whole_number_option(line, "--runs", CostOptions{}.runs, 1, max_runs);
+    options.calls = tool::module_call_options(line);
     const bool json = line.has("--json");
     const std::vector<std::string> paths = modules_to_measure(line);
 
@@ -87,13 +88,15 @@ const tool::CommandForm perf_form = {
     .summary = "Measures a module's own cost per routine beside a do-nothing baseline, its heap calls during "
                "frames, and whole host frames per second.",
     .options = {{"--runs", "N", "how many timed runs of each entry give its spread"},
-                {"--json", nullptr, "print the figures as one JSON document instead of text"}},
+                {"--json", nullptr, "print the figures as one JSON document instead of text"},
+                tool::timeout_option,
+                tool::no_module_entries_option},
     .min_arguments = 1,
     .max_arguments = SIZE_MAX,
     .arguments_rule = "perf takes module files, or folders whose .gau modules it measures",
     .exit_status = "0 every module was measured and made no heap call during frames, 1 one made heap calls "
-                   "during frames, 2 a usage error, a file that is no gauge module or a gauge that faulted; "
-                   "timings never change it.",
+                   "during frames, 2 a usage error, a file that is no gauge module or a gauge that faulted, "
+                   "3 a module crashed, trapped or hung; timings never change it.",
 };
 
 int run_perf(const tool::Arguments& args, std::ostream& out, std::ostream& err) {

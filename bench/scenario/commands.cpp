@@ -18,6 +18,7 @@
 #include "bench/records/pe_image.h"
 #include "bench/tool/exit_codes.h"
 #include "bench/host/gauge_loading.h"
+#include "bench/host/module_call_options.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -88,15 +89,18 @@ bench::panels::LoadedPanel open_for(bench::Host& host, const CommandLine& line, 
 int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (!line.has("-o")) throw UsageError("show needs -o FILE.png, the picture to write.");
     const int32_t scale = whole_number_option(line, "--scale", 1, 1, max_show_scale);
+    const ModuleCallOptions calls = module_call_options(line);
+    const char* stage = "the loading of show";
+    bench::CrashGuard guard([&] { return std::string(stage); }, [] { return std::string("no picture was written"); },
+                            calls.call_limit_seconds);
     bench::Host host;
+    host.call_module_entries(calls.module_entries);
     host.set_lighting(lighting_option(line));
     host.set_scale_filter(filter_option(line));
     bench::panels::LoadedPanel loaded = open_for(host, line, line.positional[0], err);
     apply_sets(host, line.values("--set"));
     bench::Panel& panel = *loaded.panel;
-    bench::CrashGuard guard(
-        loaded.module_list(), [] { return std::string("the one frame of show"); },
-        [] { return std::string("no picture was written"); });
+    stage = "the one frame of show";
     panel.start();
     panel.frame();
     Image picture = scaled(panel.frame_buffer(), scale);
@@ -105,6 +109,7 @@ int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
     write_png(output, picture);
     out << "wrote " << output << " (" << gauge_names(panel) << ", " << picture.width << " x " << picture.height
         << ", scale " << scale << ")\n";
+    stage = "the end of show";
     return exit_passed;
 }
 
@@ -113,7 +118,11 @@ int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 int list_elements(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (line.positional.size() != 1) throw UsageError("run --list-elements takes one module or panel file.");
+    const ModuleCallOptions calls = module_call_options(line);
+    bench::CrashGuard guard([] { return std::string("the one frame of --list-elements"); },
+                            [] { return std::string("no elements were listed"); }, calls.call_limit_seconds);
     bench::Host host;
+    host.call_module_entries(calls.module_entries);
     bench::panels::LoadedPanel loaded = open_for(host, line, line.positional[0], err);
     bench::Panel& panel = *loaded.panel;
     panel.start();
@@ -252,7 +261,17 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
         throw bench::Error(std::to_string(parsed.errors.size()) + " bad line(s) in " + paths.scenario +
                            "; nothing was run.");
     }
+    // A gauge that crashes or hangs ends the process with a sentence naming the line.
+    const ModuleCallOptions calls = module_call_options(line);
+    const ScenarioRunner* running = nullptr;
+    bench::CrashGuard guard(
+        [&] {
+            const int at = running != nullptr ? running->current_line() : 0;
+            return at > 0 ? "line " + std::to_string(at) + " of " + paths.scenario : std::string("the run's start or end");
+        },
+        [] { return std::string("the run stopped there; no outputs were written"); }, calls.call_limit_seconds);
     bench::Host host;
+    host.call_module_entries(calls.module_entries);
     bench::panels::LoadedPanel loaded = open_for(host, line, paths.module, err);
     bench::Panel& panel = *loaded.panel;
     std::vector<ParseError> unknown = check_gauge_names(parsed.scenario, panel);
@@ -273,15 +292,9 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
             if (!audrel) return std::nullopt;
             return audrel->sounds_loaded();
         });
-    // A gauge that crashes ends the process with a sentence naming the line.
-    bench::CrashGuard guard(
-        loaded.module_list(),
-        [&] {
-            int at = runner.current_line();
-            return at > 0 ? "line " + std::to_string(at) + " of " + paths.scenario : std::string("the run's start or end");
-        },
-        [] { return std::string("the run stopped there; no outputs were written"); });
+    running = &runner;
     RunResult result = runner.run(parsed.scenario);
+    running = nullptr;
     print_notes(host, err);
     if (audrel) report_missing_sounds(*audrel, sounds, err);
     OutputFolder folder(paths.out);
@@ -305,12 +318,14 @@ const CommandForm show_form = {
                 {"--lighting", "L", "day (default), night or night:DIMMING, DIMMING from 0 to 1 (night is 0.7)"},
                 {"--filter", "F", "how bitmaps drawn at another size are resampled: area (default), bilinear, nearest"},
                 {"--scale", "N", "enlarge the picture N times, 1 to 16 (default 1)"},
-                {"-o", "FILE.png", "the picture to write"}},
+                {"-o", "FILE.png", "the picture to write"},
+                timeout_option,
+                no_module_entries_option},
     .min_arguments = 1,
     .max_arguments = 1,
     .arguments_rule = "show takes one module or panel file",
     .exit_status = "0 the picture was written, 2 a usage error, a file that is no gauge module, a bad panel file or "
-                   "an unwritable picture, 3 a module crashed or trapped.",
+                   "an unwritable picture, 3 a module crashed, trapped or hung.",
 };
 
 const CommandForm run_form = {
@@ -328,12 +343,14 @@ const CommandForm run_form = {
                 {"--record-references", nullptr, "store a snapshot that has no reference yet as its reference"},
                 {"--sounds", "DIR", "where the sound library looks for sound files (default: the module's folder)"},
                 {"--list-elements", nullptr, "list the gauge's elements, as `expect text` numbers them, and stop"},
-                {"--relocate", nullptr, "load the modules away from their preferred base, so the loader relocates them"}},
+                {"--relocate", nullptr, "load the modules away from their preferred base, so the loader relocates them"},
+                timeout_option,
+                no_module_entries_option},
     .min_arguments = 1,
     .max_arguments = 2,
     .arguments_rule = "run takes a module or panel file and a scenario file",
     .exit_status = "0 every expectation passed, 1 one failed, 2 a usage error, a bad scenario line, a file that is "
-                   "no gauge module, a bad panel file or an unwritable output, 3 a module crashed or trapped.",
+                   "no gauge module, a bad panel file or an unwritable output, 3 a module crashed, trapped or hung.",
 };
 
 int show_command(const Arguments& args, std::ostream& out, std::ostream& err) {

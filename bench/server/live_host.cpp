@@ -69,6 +69,12 @@ struct LiveHost::Recording {
 };
 
 LiveHost::LiveHost(LiveOptions options, Output& output) : options_(std::move(options)), output_(output) {
+    // Made before any module is loaded, so that init entries are watched too.
+    guard_ = std::make_unique<bench::CrashGuard>(
+        [this] { return where(); },
+        [] { return std::string("the server keeps running; rebuild the module and it is loaded again"); },
+        options_.calls.call_limit_seconds);
+    host_.call_module_entries(options_.calls.module_entries);
     host_.on_event([this](const bench::SentEvent& event) { on_event(event); });
     host_.record_calls(false);
 }
@@ -102,7 +108,6 @@ void LiveHost::fault(const std::string& sentence) {
 template <class Step>
 bool LiveHost::guarded(const char* what, Step step) {
     doing_ = what;
-    if (guard_) guard_->call_started();
     bool done = true;
     try {
         step();
@@ -118,7 +123,6 @@ bool LiveHost::guarded(const char* what, Step step) {
             }
         }
     }
-    if (guard_) guard_->call_finished();
     doing_.clear();
     return done;
 }
@@ -150,8 +154,7 @@ void LiveHost::stop_gauge() {
         guarded("kill_routine", [&] { panel_->kill(); });
     }
     panel_ = nullptr;
-    loaded_.reset(); // the panel first, then its modules
-    guard_.reset();
+    loaded_.reset(); // the panel first, then its modules (their deinit entries)
     running_ = false;
     held_ = false;
 }
@@ -246,9 +249,6 @@ bool LiveHost::load_copy(bool reload, bool first_frame) {
     file_time_ = time;
     events_.clear();
     replayable_.clear();
-    guard_ = std::make_unique<bench::CrashGuard>(
-        loaded_->module_list(), [this] { return where(); },
-        [] { return std::string("the server keeps running; rebuild the module and it is loaded again"); });
     frame_sent_ = false;
     running_ = guarded("start", [&] { panel_->start(); });
     if (running_ && first_frame) guarded("the first frame", [&] { run_frame(); });

@@ -34,6 +34,7 @@
 #include "bench/host/gauge_host.h"
 #include "bench/panels/panel_loading.h"
 #include "bench/server/protocol.h"
+#include "bench/host/module_call_options.h"
 
 namespace live {
 
@@ -42,6 +43,7 @@ struct LiveOptions {
     std::string gauge;     // a module's gauge, empty for its first (not for panels)
     std::string scenarios; // where recorded sessions are saved
     std::string work;      // a folder of this process's own: the loaded copies
+    bench::tool::ModuleCallOptions calls; // --timeout, --no-module-entries
 };
 
 // What the host process sends: a JSON message, or a changed frame.

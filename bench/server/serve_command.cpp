@@ -33,11 +33,13 @@ const CommandForm live_host_form = {
                 {"--channel", "HANDLE", "the pipe to send messages on"},
                 {"--work", "DIR", "a folder for the loaded copies"},
                 {"--gauge", "NAME", "the gauge of the module"},
-                {"--scenarios", "DIR", "where recorded sessions are saved"}},
+                {"--scenarios", "DIR", "where recorded sessions are saved"},
+                timeout_option,
+                no_module_entries_option},
     .min_arguments = 1,
     .max_arguments = 1,
     .arguments_rule = "the host process takes one panel or module file",
-    .exit_status = "0 the server went away, 3 the module crashed or trapped.",
+    .exit_status = "0 the server went away, 3 the module crashed, trapped or hung.",
 };
 
 std::string page_folder() {
@@ -48,7 +50,7 @@ std::string page_folder() {
 
 int run_host_process(const CommandLine& line) {
     LiveOptions options{line.positional[0], line.value("--gauge"), line.value("--scenarios", "scenarios"),
-                        line.value("--work")};
+                        line.value("--work"), module_call_options(line)};
     auto channel = parse_id(line.value("--channel"));
     if (!channel || options.work.empty()) throw UsageError("the host process needs --channel and --work.");
     return run_live_host(options, reinterpret_cast<void*>(static_cast<uintptr_t>(*channel)));
@@ -81,6 +83,7 @@ int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
     options.port = static_cast<uint16_t>(whole_number_option(line, "--port", default_port, 0, 65535));
     options.page_folder = page_folder();
     if (line.has("--rules")) options.rules = read_rules(line.value("--rules"));
+    options.calls = module_call_options(line);
     return serve(options, out, err);
 }
 
@@ -98,7 +101,9 @@ const CommandForm serve_form = {
                                         "elsewhere and is warned about)"},
                 {"--rules", "FILE", "event rules in force from the start: `rule` lines of the scenario language"},
                 {"--scenarios", "DIR", "where recorded sessions are saved (default scenarios/; references go to "
-                                       "references/ beside it)"}},
+                                       "references/ beside it)"},
+                timeout_option,
+                no_module_entries_option},
     .min_arguments = 1,
     .max_arguments = 1,
     .arguments_rule = "serve takes one panel file or module file",

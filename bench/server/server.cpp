@@ -188,6 +188,7 @@ void Bench::start_host(bool restore) {
     std::vector<std::string> args = {"serve", "--live-host", "--scenarios", options_.scenarios, "--work",
                                      (fs::path(work_folder_) / std::to_string(++host_runs_)).string()};
     if (!options_.gauge.empty()) args.insert(args.end(), {"--gauge", options_.gauge});
+    for (std::string& word : bench::tool::module_call_words(options_.calls)) args.push_back(std::move(word));
     args.push_back(options_.module);
     std::string error;
     if (!host_->start(executable_path(), args, error)) {

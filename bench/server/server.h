@@ -16,6 +16,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "bench/host/module_call_options.h"
+
 namespace live {
 
 struct ServeOptions {
@@ -26,6 +28,7 @@ struct ServeOptions {
     std::string listen = "127.0.0.1";
     uint16_t port = 0;       // 0: any free port
     std::string page_folder; // the page's files
+    bench::tool::ModuleCallOptions calls; // handed to the host process
 };
 
 // Serves until the process is ended. Prints the URL to `out`. Throws

@@ -34,6 +34,7 @@ StressRequest read_stress_request(const tool::CommandLine& line) {
     request.gauge = line.value("--gauge");
     request.rules = line.value("--rules");
     request.relocate = line.has("--relocate");
+    request.calls = tool::module_call_options(line);
     request.frames = tool::whole_number_option(line, "--frames", default_frames, 1, max_frames);
     if (!line.has("--seed")) {
         request.seed = clock_seed();
@@ -51,6 +52,10 @@ std::string replay_line(const StressRequest& request) {
     if (!request.gauge.empty()) line += " --gauge \"" + request.gauge + "\"";
     if (!request.rules.empty()) line += " --rules " + request.rules;
     if (request.relocate) line += " --relocate";
+    if (request.calls.call_limit_seconds != default_call_limit_seconds) {
+        line += " --timeout " + std::to_string(request.calls.call_limit_seconds);
+    }
+    if (!request.calls.module_entries) line += " --no-module-entries";
     return line;
 }
 
@@ -125,20 +130,19 @@ namespace {
 
 int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
     load_modules_relocated(request.relocate);
+    std::unique_ptr<StressRun> run;
+    CrashGuard guard([&] { return run ? run->where() : std::string("the start of the run"); },
+                     [&] { return run ? summary(run->figures(), request) : replay_line(request); },
+                     request.calls.call_limit_seconds);
     tool::LoadedGauge loaded = tool::load_gauge(request.module, request.gauge);
-    Host host;
-    host.attach(*loaded.module);
     out << "stress " << request.module << ": gauge \"" << loaded.gauge_name << "\", seed " << request.seed << ", "
         << request.frames << " frames" << relocation_note(*loaded.module) << std::endl;
+    Host host;
+    host.call_module_entries(request.calls.module_entries);
+    host.attach(*loaded.module);
     GaugeRules rules = stress_rules(request.module, request.rules, loaded.gauge_name, out, err);
     GaugeSession session(host, *loaded.module, loaded.gauge);
-
-    std::unique_ptr<StressRun> run;
-    CrashGuard guard(
-        *loaded.module, [&] { return run ? run->where() : std::string("the start of the run"); },
-        [&] { return run ? summary(run->figures(), request) : replay_line(request); });
-    run = std::make_unique<StressRun>(host, *loaded.module, *loaded.gauge, session, std::move(rules), request.seed, out,
-                                      guard);
+    run = std::make_unique<StressRun>(host, *loaded.module, *loaded.gauge, session, std::move(rules), request.seed, out);
     measure_module_stack(host, true);
     run->run(static_cast<uint64_t>(request.frames));
     const StressFigures figures = run->figures();
@@ -162,7 +166,9 @@ const tool::CommandForm stress_form = {
                 {"--seed", "S", "the seed of the run, 0 to 0xFFFFFFFF (default: from the clock)"},
                 {"--gauge", "NAME", "the gauge of the module to stress (default: its first)"},
                 {"--rules", "FILE", "what the gauge's code may do (default: NAME.rules beside NAME.gau, if there)"},
-                {"--relocate", nullptr, "load the module away from its preferred base, so the loader relocates it"}},
+                {"--relocate", nullptr, "load the module away from its preferred base, so the loader relocates it"},
+                tool::timeout_option,
+                tool::no_module_entries_option},
     .min_arguments = 1,
     .max_arguments = 1,
     .arguments_rule = "stress takes one module or panel file",

@@ -16,6 +16,7 @@
 #include "bench/stress/gauge_rules.h"
 #include "bench/stress/stress_run.h"
 #include "bench/tool/command.h"
+#include "bench/host/module_call_options.h"
 
 namespace bench::stress {
 
@@ -34,6 +35,7 @@ struct StressRequest {
     uint32_t seed = 0;
     std::string rules; // --rules FILE; empty: NAME.rules beside the module, if any
     bool relocate = false;
+    tool::ModuleCallOptions calls; // --timeout, --no-module-entries
 };
 StressRequest read_stress_request(const tool::CommandLine& line);
 // "replay: gaugebench stress FILE --frames N --seed S ..."

@@ -98,9 +98,9 @@ std::vector<const MODULE_VAR*> source_vars(const ELEMENT_HEADER& element) {
 } // namespace
 
 StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& session, GaugeRules rules,
-                     uint32_t seed, std::ostream& out, CrashGuard& guard, bool name_gauge)
+                     uint32_t seed, std::ostream& out, bool name_gauge)
     : host_(host), module_(module), gauge_(gauge), gauge_name_(gauge.gauge_name), session_(session),
-      rules_(std::move(rules)), records_(module, gauge, rules_), choose_(seed), out_(out), guard_(guard),
+      rules_(std::move(rules)), records_(module, gauge, rules_), choose_(seed), out_(out),
       violation_prefix_(name_gauge ? "violation: " + records::gauge_label(gauge.gauge_name) + ", " : "violation: ") {
     auto learn_variable = [this](uint32_t id) {
         if (id != 0 && variables_.insert(id).second) variable_order_.push_back(id);
@@ -164,6 +164,9 @@ bool StressRun::kill_install_cycle() {
     step("kill", [&] { session_.kill(); });
     // While killed, mouse actions must reach nothing.
     for (uint32_t n = choose_.below(3); n > 0; --n) mouse_action();
+    // As a host that unloads the panel and loads it again: the module's
+    // deinit and init entries, once none of its gauges is installed.
+    if (!host_.module_in_use(module_)) step("module deinit and init", [&] { host_.restart_module(module_); });
     ++figures_.kill_install_cycles;
     return start_gauge();
 }
@@ -249,14 +252,12 @@ bool StressRun::step(const std::string& call, const std::function<void()>& body)
     call_ = call;
     ++figures_.calls;
     bool done = true;
-    guard_.call_started();
     try {
         body();
     } catch (const Error& fault) {
         last_fault_ = fault.what();
         done = false;
     }
-    guard_.call_finished();
     if (!done) violation("the host met a fault: " + last_fault_);
     after_step();
     return done;

@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "bench/host/gauge_host.h"
-#include "bench/host/crash_guard.h"
 #include "bench/stress/gauge_rules.h"
 #include "bench/stress/hostile_values.h"
 #include "bench/stress/record_watch.h"
@@ -55,10 +54,9 @@ class StressRun {
 public:
     // `session` drives `gauge` of `module`, attached to `host`. Violations are
     // printed to `out` as they are found, one line each; with `name_gauge`
-    // each line names the gauge (several runs share one host). Every call is
-    // announced to `guard`.
+    // each line names the gauge (several runs share one host).
     StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& session, GaugeRules rules, uint32_t seed,
-              std::ostream& out, CrashGuard& guard, bool name_gauge = false);
+              std::ostream& out, bool name_gauge = false);
 
     // Starts the gauge (query, install, initialize) and runs `frames` frames,
     // then kills it. Throws Error when the gauge cannot even start. A gauge
@@ -125,7 +123,6 @@ private:
     RecordWatch records_;
     Chooser choose_;
     std::ostream& out_;
-    CrashGuard& guard_;
     std::string violation_prefix_; // "violation: " or "violation: gauge \"X\", "
     bool over_ = false;
 

@@ -329,7 +329,7 @@ class ModuleFile(PageTest):
         self.set_var(9002, "1e300")
         self.wait_for(lambda: "module trapped (undefined behaviour) at frame" in self.notice(), "the crash report")
         self.assertRegex(self.notice(), r"module trapped \(undefined behaviour\) at frame \d+ of the live session "
-                                        r"during \w+ \(code at Trap\.gau\+0x[0-9A-F]+\)")
+                                        r"during \w+ in the .* \(code at Trap\.gau\+0x[0-9A-F]+")
         self.assertTrue(bench.alive())
         self.replace(path, module("Dravon"))
         self.wait_for(lambda: "Dravon" in self.js("return document.getElementById('gauge-name').textContent"),

@@ -79,7 +79,7 @@ TEST(StressCommand, ATrapInTheCheckedBuildBecomesAReport) {
     const BenchRun run = stress(STRESS_TRAP_MODULE_PATH, "1000", "5");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, 3u) << run.out << run.err;
-    const std::regex report(R"(module trapped \(undefined behaviour\) at frame \d+ during update \(code at StressTrap\.gau\+0x[0-9A-F]+\))");
+    const std::regex report(R"(module trapped \(undefined behaviour\) at frame \d+ during update in the callback of element \d+ \(icon.* \(code at StressTrap\.gau\+0x[0-9A-F]+, .*stress_icon_cb)");
     EXPECT_TRUE(std::regex_search(run.out, report)) << run.out;
     EXPECT_NE(run.out.find("replay: gaugebench stress"), std::string::npos) << run.out;
 }
@@ -95,7 +95,7 @@ TEST(StressCommand, ATrapDuringRunOrShowBecomesAReport) {
     const BenchRun run = run_gaugebench({"run", STRESS_TRAP_MODULE_PATH, scenario}, STRESS_WORK_DIR);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, 3u) << run.out << run.err;
-    const std::regex run_report(R"(module trapped \(undefined behaviour\) at line 3 of .*trap_in_run\.scn \(code at StressTrap\.gau\+0x[0-9A-F]+\))");
+    const std::regex run_report(R"(module trapped \(undefined behaviour\) at line 3 of .*trap_in_run\.scn in the callback of element \d+ \(icon.* \(code at StressTrap\.gau\+0x[0-9A-F]+, .*stress_icon_cb)");
     EXPECT_TRUE(std::regex_search(run.out, run_report)) << run.out;
 
     const BenchRun show = run_gaugebench({"show", STRESS_TRAP_MODULE_PATH, "--set", "9002=1e300", "-o",
@@ -111,7 +111,7 @@ TEST(StressCommand, ACallThatNeverReturnsBecomesAReport) {
     const BenchRun run = stress(STRESS_HANG_MODULE_PATH, "1000", "5");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, 3u) << run.out << run.err;
-    const std::regex report(R"(module did not return within 10 s at frame \d+ during update)");
+    const std::regex report(R"(module did not return within 10 s at frame \d+ during update in the callback of element \d+ \(string)");
     EXPECT_TRUE(std::regex_search(run.out, report)) << run.out;
 }
 
