@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "bench/check/check.h"
+#include "bench/host/crash_guard.h"
 #include "bench/panels/panel_loading.h"
 #include "bench/tool/exit_codes.h"
 #include "bench/tool/text.h"
@@ -32,7 +33,11 @@ std::string size_text(PIXPOINT size) { return std::to_string(size.x) + " x " + s
 // The placements, once every module passed: true when every gauge is placed.
 bool check_placements(const PanelFile& panel_file, std::ostream& out) {
     const std::string& path = panel_file.path;
+    // Loading runs each module's library entry; nothing of the gauges runs.
+    CrashGuard guard([&] { return "the placement check of " + path; },
+                     [] { return std::string("the placements were not checked"); });
     Host host;
+    host.call_module_entries(false);
     std::vector<std::string> errors;
     std::optional<LoadedPanel> loaded = load_panel(
         host, panel_file, [](const std::string& picture) -> Frame {

@@ -18,6 +18,7 @@
 #include "bench/records/walk.h"
 #include "bench/server/file_time.h"
 #include "bench/host/gauge_loading.h"
+#include "bench/tool/link_map.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -38,12 +39,16 @@ std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
 bool same_pixels(const std::vector<uint32_t>& a, const bench::Frame& b) { return a == b.pixels; }
 
-// Copies `source` into `folder` with the libraries beside it (Audrel.dll for
+// Copies `source` into `folder` with its link map and the libraries beside it (Audrel.dll for
 // the sound gauge), which Windows looks for beside the module; returns the copy.
 fs::path copy_module(const fs::path& source, const fs::path& folder) {
     fs::create_directories(folder);
     fs::path copy = folder / source.filename();
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    // Its link map too, so that a crash report names the function.
+    const fs::path map = bench::tool::link_map_beside(source.string());
+    std::error_code no_map;
+    fs::copy_file(map, bench::tool::link_map_beside(copy.string()), fs::copy_options::overwrite_existing, no_map);
     fs::path beside = source.parent_path().empty() ? fs::path(".") : source.parent_path();
     for (const fs::directory_entry& entry : fs::directory_iterator(beside)) {
         std::string extension = entry.path().extension().string();

@@ -3,6 +3,8 @@
 // kill clears, and the faults a session reports.
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "framework/host_image.h"
 #include "host_test_support.h"
@@ -38,6 +40,43 @@ TEST(ImportTable, IsTakenBackWithTheTreesWhenTheHostGoes) {
     }
     EXPECT_EQ(root->image_reference, nullptr);
     EXPECT_EQ(module->import_table()->panels.table, nullptr);
+}
+
+// The module's own entries: init once attached, deinit before the module is
+// unloaded, after its gauge's kill; both again for a host that reloads it;
+// neither when the host is told not to call them.
+TEST(ModuleEntries, InitFollowsAttachAndDeinitPrecedesUnloading) {
+    struct Case {
+        bool entries;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true, {"module_init", "query_routine", "kill_routine", "module_deinit", "module_init", "module_deinit"}},
+        {false, {"query_routine", "kill_routine"}},
+    };
+    for (const Case& c : cases) {
+        bench::Host host;
+        host.call_module_entries(c.entries);
+        host.record_calls(true);
+        {
+            auto module = load_test_module("Fixture610.gau");
+            ASSERT_TRUE(module);
+            host.attach(*module);
+            {
+                bench::GaugeSession session(host, *module, module->gauge());
+                session.start();
+                session.kill();
+            }
+            host.restart_module(*module);
+        }
+        std::vector<std::string> calls;
+        for (const bench::ServiceCall& call : host.calls()) {
+            if (call.into_module && call.service != "install_routine" && call.service != "initialize_routine") {
+                calls.push_back(call.service);
+            }
+        }
+        EXPECT_EQ(calls, c.calls) << "module entries " << (c.entries ? "on" : "off");
+    }
 }
 
 TEST(ServicesTable, FillsOnlyTheTwelvePositionsModulesCall) {

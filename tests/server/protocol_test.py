@@ -264,6 +264,28 @@ class HostProcessEnd(unittest.TestCase):
             crashed = page.receive_until(is_type("crashed"), timeout=10)
             self.assertRegex(crashed["message"], r"module trapped \(undefined behaviour\) at .* \(code at Trap\.gau\+0x")
 
+    def test_a_module_that_hangs_or_dies_is_reported_in_the_bench_sentence(self):
+        # The host process of the live bench keeps the watch of every command.
+        hang = r"module did not return within 2 s at frame \d+ of the live session.* in "
+        cases = [
+            ("LoopUpdate", hang + r"the update routine of gauge \"Hostile\""),
+            ("LoopInit", hang + r"the module init entry of Hostile\.gau"),
+            ("Int3", r"module crashed \(breakpoint\) at .* in the update routine of gauge \"Hostile\" "
+                     r"\(code at Hostile\.gau\+0x[0-9A-F]+, .*hostile_update"),
+        ]
+        for fault, report in cases:
+            with self.subTest(fault=fault):
+                folder = work_folder("hostile_" + fault)
+                for suffix in (".gau", ".map"):
+                    shutil.copy(TEST_MODULES / "hostile_modules" / ("Hostile" + fault + suffix),
+                                folder / ("Hostile" + suffix))
+                with LiveBench(GAUGEBENCH, str(folder / "Hostile.gau"), extra=("--timeout", "2")) as bench:
+                    page = bench.connect()
+                    self.addCleanup(page.close)
+                    crashed = page.receive_until(is_type("crashed"), timeout=20)
+                    self.assertRegex(crashed["message"], report)
+                    self.assertTrue(bench.alive())
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -123,6 +123,29 @@ TEST(StressCommand, AWellBehavedGaugeRunsClean) {
     EXPECT_TRUE(std::regex_search(run.out, summary)) << run.out;
 }
 
+// Each kill-and-install cycle ends the module's life and starts it again, as a
+// host that reloads the panel: its deinit and init entries once per cycle
+// (the stack figures count every call after the first init).
+TEST(StressCommand, EveryCycleCallsTheModuleDeinitAndInitEntries) {
+    const BenchRun run = stress(DRAVON_MODULE_PATH, "2000", "9");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    std::smatch cycles;
+    ASSERT_TRUE(std::regex_search(run.out, cycles, std::regex(R"(events, ([1-9]\d*) kill-and-install cycles)"))) << run.out;
+    for (const char* entry : {"init", "deinit"}) {
+        const std::regex calls(std::string(R"(the module )") + entry + R"( entry of Dravon\.gau \((\d+) calls?\))");
+        std::smatch counted;
+        ASSERT_TRUE(std::regex_search(run.out, counted, calls)) << entry << ":\n" << run.out;
+        EXPECT_EQ(counted[1].str(), cycles[1].str()) << entry;
+    }
+    const BenchRun without = run_gaugebench(
+        {"stress", DRAVON_MODULE_PATH, "--frames", "2000", "--seed", "9", "--no-module-entries"}, STRESS_WORK_DIR);
+    ASSERT_TRUE(without.finished);
+    EXPECT_EQ(without.exit_code, 0u) << without.out << without.err;
+    EXPECT_EQ(without.out.find("module init entry"), std::string::npos) << without.out;
+    EXPECT_NE(without.out.find("--no-module-entries"), std::string::npos) << "the replay line keeps the option";
+}
+
 // A panel of Dravon.gau and Brenlow.gau (their checked builds where the tree
 // makes them), copied with their rules
 // into `folder`; `brenlow_rules`, when given, replaces Brenlow's own.

@@ -98,9 +98,9 @@ std::vector<std::string> module_sentences(const std::string& text) {
     return found;
 }
 
-class HostileModule : public testing::TestWithParam<std::tuple<Hostile, Command>> {};
+class HangOrCrash : public testing::TestWithParam<std::tuple<Hostile, Command>> {};
 
-TEST_P(HostileModule, EndsInOneSentenceNamingTheCall) {
+TEST_P(HangOrCrash, EndsInOneSentenceNamingTheCall) {
     const auto& [hostile, command] = GetParam();
     const auto started = std::chrono::steady_clock::now();
     const BenchRun run = run_gaugebench(words(command, hostile), VERDICT_WORK_DIR, 60);
@@ -128,12 +128,35 @@ TEST_P(HostileModule, EndsInOneSentenceNamingTheCall) {
     EXPECT_LT(seconds, 20.0);
 }
 
-std::string row_name(const testing::TestParamInfo<HostileModule::ParamType>& info) {
+std::string row_name(const testing::TestParamInfo<HangOrCrash::ParamType>& info) {
     return std::string(std::get<0>(info.param).fault) + "_" + command_name(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCommand, HostileModule,
+INSTANTIATE_TEST_SUITE_P(EveryCommand, HangOrCrash,
                          testing::Combine(testing::ValuesIn(hostiles), testing::ValuesIn(commands)), row_name);
+
+// On a panel the sentence names the gauge of whichever module hangs, while
+// a well-behaved module shares the panel.
+TEST(HostilePanel, TheHungGaugeIsNamedBesideAWellBehavedOne) {
+    const std::string panel = std::string(VERDICT_WORK_DIR) + "/hostile.panel";
+    std::ofstream(panel, std::ios::binary) << "panel 100 40\nbackground #000000\n"
+                                           << "gauge " << DRAVON_MODULE_PATH << " Dravon at 0 0\n"
+                                           << "gauge " << HOSTILE_DIR << "/HostileLoopDraw.gau Hostile at 50 0\n";
+    const std::vector<std::vector<std::string>> command_lines = {
+        {"show", panel, "-o", std::string(VERDICT_WORK_DIR) + "/panel.png", "--timeout", timeout},
+        {"run", panel, scenario(), "--out", std::string(VERDICT_WORK_DIR) + "/panel.out", "--timeout", timeout},
+        {"stress", panel, "--frames", "100", "--seed", "1", "--timeout", timeout},
+    };
+    for (const std::vector<std::string>& words : command_lines) {
+        const BenchRun run = run_gaugebench(words, VERDICT_WORK_DIR, 60);
+        ASSERT_TRUE(run.finished) << words[0];
+        EXPECT_EQ(run.exit_code, 3u) << words[0] << ":\n" << run.out << run.err;
+        const std::vector<std::string> sentences = module_sentences(run.out);
+        ASSERT_EQ(sentences.size(), 1u) << words[0] << ":\n" << run.out;
+        EXPECT_TRUE(std::regex_search(sentences.front(), std::regex(hang + "the draw routine " + gauge)))
+            << words[0] << ": " << sentences.front();
+    }
+}
 
 } // namespace
 } // namespace verdict_test
