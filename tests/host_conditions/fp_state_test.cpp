@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "bench/host/call_conditions.h"
 #include "framework/host_ids.h"
 #include "bench_process.h"
+#include "fp_reporter.h"
 #include "loaded_gauge.h"
 #include "module_builds.h"
 
@@ -284,6 +286,70 @@ TEST_P(FloatingPointStates, EveryResultIsTheSameAsInTheHostsOwnState) {
     }
     EXPECT_EQ(differing_states, 0) << "states of " << bench::fp_control_table(own).size() << " in which "
                                    << GetParam().name << " computed something else";
+}
+
+// Every kind of call the host makes into a module runs in the state the
+// bench asked for, or in the host's own when it asked for none: FpReporter
+// sends, from each of its entry points, the state that entry point found.
+const char* call_name(fp_reporter::Call call) {
+    using fp_reporter::Call;
+    switch (call) {
+    case Call::query: return "the query routine";
+    case Call::install: return "the install routine";
+    case Call::initialize: return "the initialize routine";
+    case Call::update: return "the update routine";
+    case Call::generate: return "the generate routine";
+    case Call::draw: return "the draw routine";
+    case Call::kill: return "the kill routine";
+    case Call::element_callback: return "the icon's callback (during update)";
+    case Call::mouse_function: return "the mouse function";
+    case Call::gauge_callback: return "the gauge callback";
+    }
+    return "an unknown call";
+}
+
+std::string words(const bench::FpControl& state) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s (x87 control word 0x%04X, MXCSR 0x%04X)", state.describe().c_str(),
+                  static_cast<unsigned>(state.x87_control), static_cast<unsigned>(state.mxcsr));
+    return text;
+}
+
+TEST(FloatingPointStateOfEveryCall, IsTheStateTheHostWasAskedFor) {
+    const bench::FpControl own = bench::current_fp_control();
+    std::vector<std::optional<bench::FpControl>> states = {std::nullopt};
+    for (const bench::FpControl& state : bench::fp_control_table(own)) states.emplace_back(state);
+    int wrong = 0;
+    for (const std::optional<bench::FpControl>& state : states) {
+        const bench::FpControl expected = state.value_or(own);
+        LoadedGauge gauge;
+        gauge.load(FPREPORTER_MODULE_PATH);
+        ASSERT_NE(gauge.session, nullptr);
+        bench::set_module_fp_control(gauge.host, state);
+        gauge.session->start();
+        gauge.session->frame();
+        gauge.session->click(fp_reporter::mouse_x, fp_reporter::mouse_y);
+        gauge.session->kill();
+        std::map<uint32_t, int> calls;
+        for (const bench::SentEvent& event : gauge.host.events()) {
+            const uint32_t kind = event.event_id - fp_reporter::first_event;
+            if (kind >= fp_reporter::call_count) continue;
+            ++calls[kind];
+            const bench::FpControl found{.x87_control = fp_reporter::reported_x87(event.value),
+                                         .mxcsr = fp_reporter::reported_mxcsr(event.value)};
+            if (found != expected && ++wrong <= 8) {
+                ADD_FAILURE() << call_name(static_cast<fp_reporter::Call>(kind)) << " ran in " << words(found)
+                              << "; the host was asked to run module code in " << words(expected);
+            }
+        }
+        for (uint32_t kind = 0; kind < fp_reporter::call_count; ++kind) {
+            EXPECT_GT(calls[kind], 0) << call_name(static_cast<fp_reporter::Call>(kind)) << " was never called";
+        }
+        EXPECT_EQ(gauge.host.take_faults(), std::vector<std::string>{});
+        EXPECT_EQ(bench::current_fp_control(), own) << "the host's own state after the run in " << words(expected);
+        if (HasFailure()) break; // one state tells the story
+    }
+    EXPECT_EQ(wrong, 0) << "calls that ran in another state than the one asked for";
 }
 
 // A module that leaves the state changed is a fault of its code, named in
