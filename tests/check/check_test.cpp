@@ -13,6 +13,7 @@
 
 #include "bench/check/check.h"
 #include "bench/check/module_image.h"
+#include "built_files.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ class RealModules : public testing::TestWithParam<RealModule> {};
 TEST_P(RealModules, PassCleanWithEveryRecordReached) {
     const RealModule& m = GetParam();
     const std::string path = dist_file(m.file);
-    if (!fs::exists(path)) GTEST_SKIP() << m.file << " is not built yet";
+    SKIP_UNLESS_BUILT(path);
     const Report report = checked(path);
     EXPECT_TRUE(report.findings.empty()) << findings_text(report);
     EXPECT_EQ(report.verdict(), "passes");
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 // records' pointers must then still lead into the module's own image.
 TEST(CheckRelocation, ACopyMappedAwayFromItsBasePassesClean) {
     const std::string original = dist_file("Dravon.gau");
-    if (!fs::exists(original)) GTEST_SKIP() << "Dravon.gau is not built yet";
+    SKIP_UNLESS_BUILT(original);
     ScratchFolder folder("relocation");
     std::string error;
     auto first = bench::check::ModuleImage::map(folder.copy_of(original, "first.gau"), error);
@@ -292,7 +293,7 @@ class HostFixtures : public testing::TestWithParam<HostFixture> {};
 
 TEST_P(HostFixtures, AgreeWithTheHost) {
     const std::string path = std::string(GAUGE_TEST_MODULE_DIR) + "/" + GetParam().file;
-    if (!fs::exists(path)) GTEST_SKIP() << GetParam().file << " is not built";
+    SKIP_UNLESS_BUILT(path);
     const Report report = checked(path);
     const std::string expected = GetParam().failing_check;
     if (expected.empty()) {
@@ -347,7 +348,7 @@ class PatchedDravon : public testing::TestWithParam<Patch> {};
 TEST_P(PatchedDravon, ThePatchedWordIsNamed) {
     const Patch& p = GetParam();
     const std::string original = dist_file("Dravon.gau");
-    if (!fs::exists(original)) GTEST_SKIP() << "Dravon.gau is not built yet";
+    SKIP_UNLESS_BUILT(original);
     std::string error;
     const auto image = bench::pe::read_file(original, error);
     ASSERT_TRUE(image) << error;
@@ -390,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
 // sentence that it cannot read the file, or reports findings; it never crashes.
 TEST(CheckDamagedFiles, ACutCopyOfDravonIsRefusedInOneSentence) {
     const std::string original = dist_file("Dravon.gau");
-    if (!fs::exists(original)) GTEST_SKIP() << "Dravon.gau is not built yet";
+    SKIP_UNLESS_BUILT(original);
     const std::vector<uint8_t> bytes = file_bytes(original);
     ScratchFolder folder("cut");
     for (size_t quarter = 1; quarter <= 3; ++quarter) {
@@ -433,7 +434,7 @@ TEST(CheckDamagedFiles, AMissingFileIsNamed) {
 // records it does not have are skipped with the reason.
 TEST(CheckForeignDll, ADllWithoutLinkageFailsOnItsExports) {
     const std::string path = dist_file("Audrel.dll");
-    if (!fs::exists(path)) GTEST_SKIP() << "Audrel.dll is not built yet";
+    SKIP_UNLESS_BUILT(path);
     const Report report = checked(path);
     const Finding* finding = finding_of(report, "exports.required-records");
     ASSERT_NE(finding, nullptr) << findings_text(report);
@@ -491,7 +492,7 @@ TEST(CheckCommand, OnlySaysWhenItCouldNotSeeEveryRecord) {
 // and the module is not said to pass.
 TEST(CheckCommand, OnlyOnAModuleWithoutTheRecordSaysItCannotRun) {
     const std::string path = dist_file("Audrel.dll");
-    if (!fs::exists(path)) GTEST_SKIP() << "Audrel.dll is not built yet";
+    SKIP_UNLESS_BUILT(path);
     std::string out, err;
     EXPECT_EQ(run({"--only", "import-table.terminated", path}, out, err), 1);
     EXPECT_NE(out.find("skip [import-table.terminated] cannot run: the module exports no `ImportTable`."), std::string::npos) << out;

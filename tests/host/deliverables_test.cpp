@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "host_test_support.h"
 
@@ -30,11 +31,34 @@ bool allowed_import(const std::string& module_path, const std::string& dll) {
     return stem == "Vostrel" && dll == "Audrel.dll";
 }
 
+// Where each deliverable the tree builds lands: "Dravon_checked" in dist/checked/Dravon.gau.
+std::vector<std::string> expected_modules() {
+    std::vector<std::string> paths;
+    std::stringstream targets(GAUGE_BUILT_TARGETS);
+    for (std::string target; std::getline(targets, target, '|');) {
+        const std::string checked_suffix = "_checked";
+        const bool checked = target.size() > checked_suffix.size() &&
+                             target.compare(target.size() - checked_suffix.size(), checked_suffix.size(), checked_suffix) == 0;
+        const std::string name = checked ? target.substr(0, target.size() - checked_suffix.size()) : target;
+        const std::filesystem::path dir = std::string(GAUGE_DIST_DIR) + (checked ? "/checked" : "");
+        paths.push_back((dir / (name + ".gau")).string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 class Deliverables : public ::testing::Test {
 protected:
     void SetUp() override {
         modules = built_modules();
-        if (modules.empty()) GTEST_SKIP() << "no .gau is built in " << GAUGE_DIST_DIR << " yet";
+        // A tree that builds deliverables finds each where it lands; one
+        // narrowed to build none has nothing to test.
+        for (const std::string& path : expected_modules()) {
+            EXPECT_NE(std::find(modules.begin(), modules.end(), path), modules.end())
+                << path << " is missing, though this tree builds it: did the build put it elsewhere?";
+        }
+        if (HasFailure()) return;
+        if (modules.empty()) GTEST_SKIP() << "this tree builds no deliverable module";
     }
     std::vector<std::string> modules;
 };
