@@ -153,9 +153,7 @@ std::vector<std::string> PanelFile::bad_lines() const {
 PanelFile read_panel_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw Error("cannot read the panel file " + path + "; check its name.");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return PanelFile{path, parse_panel(text.str())};
+    return PanelFile{path, parse_panel(tool::read_text_file(path, "panel file"))};
 }
 
 } // namespace bench::panels

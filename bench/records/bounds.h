@@ -25,5 +25,9 @@ inline constexpr int32_t max_box_pixels = 8192;      // each side of a string's 
 inline constexpr size_t max_problems = 256;
 // How far into a version-610 install routine the mouse table's address is looked for.
 inline constexpr uint32_t max_routine_bytes = 512;
+// A module file larger than this is not read at all: the four gauges are a
+// few hundred KiB, and a file of hundreds of MiB (a build that appended
+// something, or the wrong file) would exhaust a 32-bit process's memory.
+inline constexpr uint64_t max_module_file_bytes = 64ull * 1024 * 1024;
 
 } // namespace bench::records

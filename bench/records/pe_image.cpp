@@ -1,5 +1,7 @@
 #include "bench/records/pe_image.h"
 
+#include "bench/records/bounds.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -341,11 +343,19 @@ std::optional<Image> parse_file(const std::vector<uint8_t>& bytes, const std::st
 }
 
 std::optional<Image> read_file(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = path + " was not found or cannot be read.";
         return std::nullopt;
     }
+    const auto size = static_cast<uint64_t>(std::max<std::streamoff>(0, in.tellg()));
+    if (size > records::max_module_file_bytes) {
+        error = path + " is " + std::to_string(size / (1024 * 1024)) + " MiB; a gauge module is at most " +
+                std::to_string(records::max_module_file_bytes / (1024 * 1024)) +
+                " MiB: check that this is the module the build wrote.";
+        return std::nullopt;
+    }
+    in.seekg(0);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return parse_file(bytes, path, error);
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "bench/check/check.h"
 #include "bench/panels/panel_file.h"
 #include "bench/panels/panel_loading.h"
+#include "bench/server/access.h"
 #include "bench/server/file_time.h"
 #include "bench/server/host_process.h"
 #include "bench/server/protocol.h"
@@ -46,11 +48,19 @@ constexpr size_t max_header_bytes = 8 * 1024;
 // host's broadcasts meanwhile (frames not counted twice); a page that reads
 // nothing for longer than that is let go.
 constexpr size_t max_queued_messages = 4 * static_cast<size_t>(message_burst);
+// ...and at most this many bytes of them: a page paused in its debugger while
+// the host sends large variable lists is let go before it costs the server
+// its memory.
+constexpr size_t max_queued_bytes = 16 * 1024 * 1024;
 constexpr size_t max_kept_events = 500;       // the event log a new page is shown
 constexpr auto watch_period = std::chrono::milliseconds(250);
 constexpr size_t max_sound_file_bytes = 16 * 1024 * 1024;
 
 class Bench;
+
+// What a page is sent: a message that must arrive, or a snapshot of which
+// only the newest matters.
+enum class Outgoing { message, frame, vars, status };
 
 // ---------------------------------------------------------------------------
 // A page's WebSocket
@@ -59,15 +69,18 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
 public:
     PageSocket(tcp::socket socket, Bench& bench, uint64_t id) : ws_(std::move(socket)), bench_(bench), id_(id) {}
     void run(http::request<http::string_body> request);
-    // Queues a message; a frame replaces a queued frame that has not gone yet.
-    void send(std::shared_ptr<const std::string> data, bool binary);
+    // Queues a message. A snapshot (a frame, the variables, the status)
+    // replaces a queued one of its kind that has not gone yet: the newest wins.
+    void send(std::shared_ptr<const std::string> data, Outgoing kind = Outgoing::message);
     uint64_t id() const { return id_; }
+    // Ends the connection at once. Safe while the bench iterates over its
+    // pages: the page leaves the bench's list later, on its own turn.
     void close();
 
 private:
-    struct Outgoing {
+    struct Queued {
         std::shared_ptr<const std::string> data;
-        bool binary;
+        Outgoing kind;
     };
     void read();
     void write();
@@ -77,7 +90,8 @@ private:
     beast::flat_buffer buffer_;
     Bench& bench_;
     uint64_t id_;
-    std::deque<Outgoing> queue_;
+    std::deque<Queued> queue_;
+    size_t queued_bytes_ = 0;
     bool writing_ = false;
     bool open_ = false;
     double tokens_ = message_burst;
@@ -90,15 +104,15 @@ private:
 
 class Bench {
 public:
-    Bench(net::io_context& io, ServeOptions options, std::string address_text, std::ostream& err)
-        : io_(io), options_(std::move(options)), address_(std::move(address_text)), err_(err), rules_(options_.rules),
+    Bench(net::io_context& io, ServeOptions options, Access access, std::ostream& err)
+        : io_(io), options_(std::move(options)), access_(std::move(access)), err_(err), rules_(options_.rules),
           watch_(io) {}
 
     void start();
-    bool allowed_host(const std::string& host) const { return hosts_.count(host) > 0; }
-    bool allowed_origin(const std::string& origin) const { return hosts_.count(origin_host(origin)) > 0 && origin.rfind("http://", 0) == 0; }
-    void set_port(uint16_t port);
+    const Access& access() const { return access_; }
     const ServeOptions& options() const { return options_; }
+    // The folder whose sound files the gauges play: the sound gauge's module's.
+    std::string sound_folder() const;
     bool full() const { return pages_.size() >= max_pages; }
     size_t page_count() const { return pages_.size(); }
     bool host_alive() const { return host_alive_; }
@@ -108,16 +122,25 @@ public:
     void left(PageSocket* page);
     void page_message(PageSocket& page, const std::string& text);
 
-private:
-    static std::string origin_host(const std::string& origin) {
-        size_t scheme = origin.find("://");
-        return scheme == std::string::npos ? std::string() : origin.substr(scheme + 3);
+    // Runs `step`; what it throws is told on standard error and ends nothing
+    // but that step. The server's handlers each run inside one.
+    template <class Step>
+    bool survive(const char* what, Step step) {
+        try {
+            step();
+            return true;
+        } catch (const std::exception& failed) {
+            err_ << "gaugebench serve: " << what << " failed (" << failed.what() << "); the server goes on\n";
+            return false;
+        }
     }
+
+private:
     void start_host(bool restore);
     void host_message(const std::string& text);
     void host_frame(uint64_t frame, std::shared_ptr<const std::string> png);
     void host_ended(uint32_t exit_code, const std::string& printed);
-    void broadcast(const std::string& text);
+    void broadcast(const std::string& text, Outgoing kind = Outgoing::message);
     void broadcast_binary(std::shared_ptr<const std::string> data);
     void send_to(uint64_t id, const std::string& text);
     void watch();
@@ -126,9 +149,8 @@ private:
 
     net::io_context& io_;
     ServeOptions options_;
-    std::string address_;
+    Access access_;
     std::ostream& err_;
-    std::set<std::string> hosts_;
     std::map<uint64_t, std::shared_ptr<PageSocket>> pages_;
     uint64_t page_ids_ = 0;
     std::unique_ptr<HostProcess> host_;
@@ -161,12 +183,6 @@ std::string executable_path() {
     return std::string(path, length);
 }
 
-void Bench::set_port(uint16_t port) {
-    std::string p = ":" + std::to_string(port);
-    hosts_ = {address_ + p};
-    if (address_ == "127.0.0.1") hosts_.insert({"localhost" + p});
-}
-
 void Bench::start() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
@@ -178,9 +194,11 @@ void Bench::start() {
 
 void Bench::start_host(bool restore) {
     host_ = std::make_unique<HostProcess>(HostProcess::Handlers{
-        [this](std::string json) { net::post(io_, [this, json = std::move(json)] { host_message(json); }); },
+        [this](std::string json) {
+            net::post(io_, [this, json = std::move(json)] { survive("a message of the host", [&] { host_message(json); }); });
+        },
         [this](uint64_t frame, std::shared_ptr<const std::string> png) {
-            net::post(io_, [this, frame, png] { host_frame(frame, png); });
+            net::post(io_, [this, frame, png] { survive("a frame of the host", [&] { host_frame(frame, png); }); });
         },
         [this](uint32_t code, std::string printed) {
             net::post(io_, [this, code, printed = std::move(printed)] { host_ended(code, printed); });
@@ -213,9 +231,17 @@ void Bench::remember(const Json& command) {
     if (name == "failure") failures_[command["key"].get<uint32_t>()] = command["on"].get<bool>();
 }
 
+// What a message's type says about how it is queued for a page.
+Outgoing outgoing_kind(const std::string& type) {
+    if (type == "vars") return Outgoing::vars;
+    if (type == "status") return Outgoing::status;
+    return Outgoing::message;
+}
+
 void Bench::host_message(const std::string& text) {
     Json message = Json::parse(text, nullptr, false);
     if (!message.is_object()) return;
+    if (message.contains("to") && !message["to"].is_number_unsigned()) return;
     std::string type = message.value("type", "");
     if (message.contains("to")) {
         uint64_t to = message["to"].get<uint64_t>();
@@ -241,7 +267,7 @@ void Bench::host_message(const std::string& text) {
     } else if (type != "sounds" && type != "saved") {
         latest_[type] = text;
     }
-    broadcast(text);
+    broadcast(text, outgoing_kind(type));
 }
 
 void Bench::host_frame(uint64_t frame, std::shared_ptr<const std::string> png) {
@@ -265,49 +291,55 @@ void Bench::host_ended(uint32_t exit_code, const std::string& printed) {
     broadcast(latest_["crashed"]);
 }
 
-void Bench::broadcast(const std::string& text) {
+// A page may close while this runs (PageSocket::close); it leaves pages_ later.
+void Bench::broadcast(const std::string& text, Outgoing kind) {
     auto data = std::make_shared<const std::string>(text);
-    for (auto& [id, page] : pages_) page->send(data, false);
+    for (auto& [id, page] : pages_) page->send(data, kind);
 }
 
 void Bench::broadcast_binary(std::shared_ptr<const std::string> data) {
-    for (auto& [id, page] : pages_) page->send(data, true);
+    for (auto& [id, page] : pages_) page->send(data, Outgoing::frame);
 }
 
 void Bench::send_to(uint64_t id, const std::string& text) {
     auto it = pages_.find(id);
-    if (it != pages_.end()) it->second->send(std::make_shared<const std::string>(text), false);
+    if (it != pages_.end()) it->second->send(std::make_shared<const std::string>(text));
 }
 
 void Bench::joined(const std::shared_ptr<PageSocket>& page) {
     pages_[page->id()] = page;
-    for (const char* type : {"hello", "rules", "status", "vars", "fault", "crashed", "refused", "reloaded"}) {
+    for (const char* type : {"hello", "rules", "status", "vars", "fault", "crashed", "refused"}) {
         auto it = latest_.find(type);
-        if (it != latest_.end()) page->send(std::make_shared<const std::string>(it->second), false);
+        if (it != latest_.end()) page->send(std::make_shared<const std::string>(it->second), outgoing_kind(type));
     }
-    for (const std::string& events : events_) page->send(std::make_shared<const std::string>(events), false);
-    if (frame_) page->send(frame_, true);
+    for (const std::string& events : events_) page->send(std::make_shared<const std::string>(events));
+    if (frame_) page->send(frame_, Outgoing::frame);
 }
 
-void Bench::left(PageSocket* page) { pages_.erase(page->id()); }
+// Never while pages_ is iterated: a page that closes during a broadcast
+// leaves on the server's next turn.
+void Bench::left(PageSocket* page) {
+    net::post(io_, [this, id = page->id()] { pages_.erase(id); });
+}
 
 void Bench::page_message(PageSocket& page, const std::string& text) {
     std::string error;
     std::optional<Command> command = parse_command(text, error);
     if (!command) {
-        page.send(std::make_shared<const std::string>(error_reply(error)), false);
+        page.send(std::make_shared<const std::string>(error_reply(error)));
         return;
     }
     if (!host_alive_) {
         page.send(std::make_shared<const std::string>(error_reply(
-                      "the gauge is not running: " + (latest_.count("crashed") ? std::string("it crashed; ") : std::string()) +
-                      "rebuild the module and the bench loads it again")),
-                  false);
+            "the gauge is not running: " + (latest_.count("crashed") ? std::string("it crashed; ") : std::string()) +
+            "rebuild the module and the bench loads it again")));
         return;
     }
     remember(command->json);
     host_->send(dump({{"page", page.id()}, {"command", command->json}}));
 }
+
+std::string Bench::sound_folder() const { return fs::path(options_.module).parent_path().string(); }
 
 std::vector<std::string> Bench::watched_files() const {
     std::vector<std::string> files = {options_.module};
@@ -345,7 +377,7 @@ void Bench::watch() {
                 seen_[file] = now;
             }
         }
-        if (changed) module_changed();
+        if (changed) survive("a changed module file", [&] { module_changed(); });
         watch();
     });
 }
@@ -402,6 +434,7 @@ void Bench::module_changed() {
 void PageSocket::run(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(max_message_bytes);
+    ws_.auto_fragment(false); // a message goes as one frame: the page reads it in one piece
     ws_.async_accept(request, [self = shared_from_this()](const beast::error_code& failed) {
         if (failed) return;
         self->open_ = true;
@@ -423,68 +456,74 @@ void PageSocket::read() {
     ws_.async_read(buffer_, [self = shared_from_this()](const beast::error_code& failed, size_t) {
         if (failed) {
             // A message beyond the bound ends the connection with close code 1009.
-            self->open_ = false;
-            self->bench_.left(self.get());
+            self->close();
             return;
         }
         std::string text = beast::buffers_to_string(self->buffer_.data());
         self->buffer_.consume(self->buffer_.size());
         if (!self->ws_.got_text()) {
-            self->send(std::make_shared<const std::string>(error_reply("messages are JSON text, not binary")), false);
+            self->send(std::make_shared<const std::string>(error_reply("messages are JSON text, not binary")));
         } else if (!self->take_token()) {
             auto now = std::chrono::steady_clock::now();
             if (now - self->last_rate_error_ > std::chrono::seconds(1)) {
                 self->last_rate_error_ = now;
                 self->send(std::make_shared<const std::string>(error_reply(
-                               "too many messages: a page may send " + std::to_string(int(messages_per_second)) +
-                               " a second; the ones beyond were dropped")),
-                           false);
+                    "too many messages: a page may send " + std::to_string(int(messages_per_second)) +
+                    " a second; the ones beyond were dropped")));
             }
         } else {
-            self->bench_.page_message(*self, text);
+            self->bench_.survive("a page's message", [&] { self->bench_.page_message(*self, text); });
         }
-        self->read();
+        if (self->open_) self->read();
     });
 }
 
-void PageSocket::send(std::shared_ptr<const std::string> data, bool binary) {
+void PageSocket::send(std::shared_ptr<const std::string> data, Outgoing kind) {
     if (!open_) return;
-    if (binary) {
-        // A frame not yet on its way is stale once a newer one exists.
+    if (kind != Outgoing::message) {
+        // A snapshot not yet on its way is stale once a newer one exists.
         for (size_t i = writing_ ? 1 : 0; i < queue_.size(); ++i) {
-            if (queue_[i].binary) {
+            if (queue_[i].kind == kind) {
+                queued_bytes_ -= queue_[i].data->size();
                 queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
         }
     }
-    if (queue_.size() >= max_queued_messages) {
+    if (queue_.size() >= max_queued_messages || queued_bytes_ + data->size() > max_queued_bytes) {
         close(); // a page that reads nothing is let go
         return;
     }
-    queue_.push_back({std::move(data), binary});
+    queued_bytes_ += data->size();
+    queue_.push_back({std::move(data), kind});
     if (!writing_) write();
 }
 
 void PageSocket::write() {
     writing_ = true;
-    ws_.binary(queue_.front().binary);
+    ws_.binary(queue_.front().kind == Outgoing::frame);
     ws_.async_write(net::buffer(*queue_.front().data), [self = shared_from_this()](const beast::error_code& failed, size_t) {
-        self->queue_.pop_front();
         self->writing_ = false;
-        if (failed) {
-            self->open_ = false;
+        if (failed || !self->open_) {
+            self->close();
             return;
         }
+        self->queued_bytes_ -= self->queue_.front().data->size();
+        self->queue_.pop_front();
         if (!self->queue_.empty()) self->write();
     });
 }
 
+// Closes the socket itself: a page that reads nothing would never take a
+// closing handshake either, and its pending write ends with the socket.
 void PageSocket::close() {
     if (!open_) return;
     open_ = false;
+    while (queue_.size() > (writing_ ? 1u : 0u)) queue_.pop_back(); // a write on its way still reads the first
     bench_.left(this);
-    ws_.async_close(websocket::close_code::policy_error, [self = shared_from_this()](const beast::error_code&) {});
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).socket().close(ignored);
 }
 
 // ---------------------------------------------------------------------------
@@ -495,6 +534,9 @@ struct PageFile {
     const char* file;
     const char* type;
 };
+
+// Where a page file takes the session's token.
+constexpr const char* token_placeholder = "{{token}}";
 
 constexpr PageFile page_files[] = {
     {"/", "index.html", "text/html; charset=utf-8"},
@@ -518,34 +560,50 @@ bool read_file(const fs::path& path, std::string& content, size_t limit) {
     return static_cast<bool>(file);
 }
 
-std::string query_value(const std::string& target, const std::string& key) {
+// `text` with its %-escapes and '+' decoded; empty when an escape is not two
+// hexadecimal digits.
+std::optional<std::string> percent_decoded(const std::string& text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i] == '+' ? ' ' : text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int high = digit(text[i + 1]);
+        int low = digit(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return decoded;
+}
+
+// The query's value for `key` ("" when it has none); empty when the query
+// is not well formed.
+std::optional<std::string> query_value(const std::string& target, const std::string& key) {
     size_t question = target.find('?');
-    if (question == std::string::npos) return {};
+    if (question == std::string::npos) return std::string();
     std::string query = target.substr(question + 1);
     std::string wanted = key + "=";
     for (size_t start = 0; start < query.size();) {
         size_t end = query.find('&', start);
         std::string pair = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (pair.rfind(wanted, 0) == 0) {
-            std::string encoded = pair.substr(wanted.size()), decoded;
-            for (size_t i = 0; i < encoded.size(); ++i) {
-                if (encoded[i] == '%' && i + 2 < encoded.size()) {
-                    decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
-                    i += 2;
-                } else {
-                    decoded += encoded[i] == '+' ? ' ' : encoded[i];
-                }
-            }
-            return decoded;
-        }
+        if (pair.rfind(wanted, 0) == 0) return percent_decoded(pair.substr(wanted.size()));
         start = end == std::string::npos ? query.size() : end + 1;
     }
-    return {};
+    return std::string();
 }
 
 // A sound file a play call names ("Sound\kvt1.wav"), inside the module's
 // folder: relative, no "..", a .wav.
-std::optional<fs::path> sound_file(const std::string& module, const std::string& relative) {
+std::optional<fs::path> sound_file(const std::string& folder, const std::string& relative) {
     if (relative.empty() || relative.size() > 260 || relative.find("..") != std::string::npos ||
         relative.find(':') != std::string::npos || relative[0] == '\\' || relative[0] == '/') {
         return std::nullopt;
@@ -555,8 +613,7 @@ std::optional<fs::path> sound_file(const std::string& module, const std::string&
     }
     fs::path path(relative);
     if (path.extension() != ".wav" && path.extension() != ".WAV") return std::nullopt;
-    fs::path folder = fs::path(module).parent_path();
-    return (folder.empty() ? fs::path(".") : folder) / path;
+    return (folder.empty() ? fs::path(".") : fs::path(folder)) / path;
 }
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -584,16 +641,41 @@ private:
     }
 
     void answer(http::request<http::string_body> request) {
-        std::string host(request[http::field::host]);
-        std::string origin(request[http::field::origin]);
-        if (!bench_.allowed_host(host) || (!origin.empty() && !bench_.allowed_origin(origin))) {
-            return reply(request, http::status::forbidden,
-                         "this bench answers only its own pages: Host '" + host.substr(0, 100) + "'" +
-                             (origin.empty() ? "" : ", Origin '" + origin.substr(0, 100) + "'") + " is not its address",
-                         "text/plain", false);
+        bool answered = bench_.survive("a request", [&] { answer_checked(request); });
+        if (!answered) {
+            reply(request, http::status::internal_server_error, "the bench could not answer this request", "text/plain", false);
         }
+    }
+
+    static std::vector<std::string> headers(const http::request<http::string_body>& request, http::field field) {
+        std::vector<std::string> values;
+        for (auto [at, end] = request.equal_range(field); at != end; ++at) values.emplace_back(at->value());
+        return values;
+    }
+
+    // The address and port this connection reached, as a Host header names it.
+    std::string reached() const {
+        beast::error_code failed;
+        tcp::endpoint local = stream_.socket().local_endpoint(failed);
+        if (failed) return {};
+        std::string address = local.address().to_string();
+        if (local.address().is_v6()) address = "[" + address + "]";
+        return address + ":" + std::to_string(local.port());
+    }
+
+    void answer_checked(http::request<http::string_body>& request) {
         std::string target(request.target());
         std::string path = target.substr(0, target.find('?'));
+        std::optional<std::string> token = query_value(target, "token");
+        const PageFile* page_file = nullptr;
+        for (const PageFile& file : page_files) {
+            if (path == file.target) page_file = &file;
+        }
+        Verdict verdict = judge(bench_.access(), {headers(request, http::field::host), headers(request, http::field::origin),
+                                                  reached(), page_file != nullptr, token.value_or("")});
+        if (verdict.status != 0) {
+            return reply(request, static_cast<http::status>(verdict.status), verdict.reason, "text/plain", false);
+        }
         if (websocket::is_upgrade(request)) {
             if (path != "/live") return reply(request, http::status::not_found, "the WebSocket is at /live", "text/plain", false);
             if (bench_.full()) {
@@ -607,18 +689,28 @@ private:
         if (request.method() != http::verb::get && request.method() != http::verb::head) {
             return reply(request, http::status::method_not_allowed, "the bench serves GET requests only", "text/plain", true);
         }
-        for (const PageFile& file : page_files) {
-            if (path != file.target) continue;
+        if (page_file) {
             std::string content;
-            if (!read_file(fs::path(bench_.options().page_folder) / file.file, content, max_sound_file_bytes)) {
+            if (!read_file(fs::path(bench_.options().page_folder) / page_file->file, content, max_sound_file_bytes)) {
                 return reply(request, http::status::internal_server_error,
-                             "the page file " + std::string(file.file) + " is missing beside gaugebench.exe", "text/plain", true);
+                             "the page file " + std::string(page_file->file) + " is missing beside gaugebench.exe",
+                             "text/plain", true);
             }
-            return reply(request, http::status::ok, std::move(content), file.type, true);
+            // The page carries the session's token to its own requests.
+            for (size_t at; (at = content.find(token_placeholder)) != std::string::npos;) {
+                content.replace(at, std::strlen(token_placeholder), bench_.access().token);
+            }
+            return reply(request, http::status::ok, std::move(content), page_file->type, true);
         }
         if (path == "/figures") return reply(request, http::status::ok, server_figures(bench_), "application/json", true);
         if (path == "/sound") {
-            std::optional<fs::path> sound = sound_file(bench_.options().module, query_value(target, "path"));
+            std::optional<std::string> relative = query_value(target, "path");
+            if (!relative) {
+                return reply(request, http::status::bad_request,
+                             "the sound's path is not well encoded: every % is followed by two hexadecimal digits",
+                             "text/plain", true);
+            }
+            std::optional<fs::path> sound = sound_file(bench_.sound_folder(), *relative);
             std::string content;
             if (sound && read_file(*sound, content, max_sound_file_bytes)) {
                 return reply(request, http::status::ok, std::move(content), "audio/wav", true);
@@ -635,8 +727,9 @@ private:
         response->set(http::field::content_type, type);
         response->set(http::field::cache_control, "no-store");
         response->set("X-Content-Type-Options", "nosniff");
-        response->set("Content-Security-Policy",
-                      "default-src 'self'; img-src 'self' blob: data:; media-src 'self' blob:; connect-src 'self'");
+        response->set("Content-Security-Policy", "default-src 'self'; img-src 'self' blob: data:; media-src 'self' blob:; "
+                                                 "connect-src 'self'; frame-ancestors 'none'");
+        response->set("Referrer-Policy", "no-referrer"); // the token stays out of other sites' logs
         response->keep_alive(keep_alive && request.keep_alive());
         if (request.method() != http::verb::head) response->body() = std::move(body);
         response->prepare_payload();
@@ -691,17 +784,34 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     }
     uint16_t port = acceptor.local_endpoint().port();
     std::string shown = address.is_v6() ? "[" + options.listen + "]" : options.listen;
-    Bench bench(io, options, shown, err);
-    bench.set_port(port);
-    if (!address.is_loopback()) {
-        err << "warning: listening on " << options.listen
-            << ", not only on this machine: anyone who reaches this address can drive the gauge\n";
+    Access access{address.is_loopback(), new_token()};
+    Bench bench(io, options, access, err);
+    std::string url = "http://" + shown + ":" + std::to_string(port) + "/";
+    if (!access.loopback) {
+        url += "?token=" + access.token;
+        err << "warning: listening on " << options.listen << ", beyond this machine. Anyone who can reach it and "
+            << "knows the address below, token included, can see the panel, drive its gauges (variables, clicks, "
+            << "rules, failures), hear the sound files beside its modules and save scenarios into "
+            << (options.scenarios.empty() ? std::string("scenarios") : options.scenarios)
+            << "; nothing is encrypted, so give the address only to people on a network you trust.\n";
+        if (address.is_unspecified()) {
+            err << "note: " << options.listen << " is every address of this machine: open the address below with "
+                << "one of them in its place.\n";
+        }
     }
     bench.start();
     accept(acceptor, bench);
-    out << "serving " << options.module << " at http://" << shown << ":" << port << "/" << std::endl;
-    io.run();
-    return 0;
+    out << "serving " << options.module << " at " << url << std::endl;
+    // Every handler catches what it throws; this is the last guard, so that
+    // nothing a page, request or module file does can end the server.
+    for (;;) {
+        try {
+            io.run();
+            return 0;
+        } catch (const std::exception& failed) {
+            err << "gaugebench serve: " << failed.what() << " (caught; the server goes on)\n";
+        }
+    }
 }
 
 } // namespace live

@@ -1,5 +1,6 @@
 #include "bench/tool/text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -38,8 +39,13 @@ std::string located(const std::string& file, int line, const std::string& messag
 }
 
 std::string read_text_file(const std::string& path, const std::string& what) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) throw Error("cannot read the " + what + " " + path + ".");
+    if (static_cast<uint64_t>(std::max<std::streamoff>(0, file.tellg())) > max_text_file_bytes) {
+        throw Error("the " + what + " " + path + " is larger than " + std::to_string(max_text_file_bytes / (1024 * 1024)) +
+                    " MiB, the most the bench reads: check that this is the file you meant.");
+    }
+    file.seekg(0);
     std::ostringstream content;
     content << file.rdbuf();
     return content.str();

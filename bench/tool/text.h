@@ -27,8 +27,13 @@ std::string with_full_stop(std::string sentence);
 // "FILE:LINE: message", the form every bad line of an input file is reported in.
 std::string located(const std::string& file, int line, const std::string& message);
 
+// The bound of every text file the bench reads (scenarios, panels, rules):
+// far beyond any written by hand, and within what a 32-bit process can hold.
+inline constexpr uint64_t max_text_file_bytes = 16ull * 1024 * 1024;
+
 // The whole content of the file at `path`. Throws Error "cannot read the
-// `what` PATH." when it cannot be read.
+// `what` PATH." when it cannot be read, and one naming the bound when it is
+// larger than max_text_file_bytes.
 std::string read_text_file(const std::string& path, const std::string& what);
 
 } // namespace bench::tool

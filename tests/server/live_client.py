@@ -15,6 +15,7 @@ import socket
 import struct
 import subprocess
 import time
+import urllib.request
 
 
 class Frame:
@@ -35,12 +36,16 @@ class Closed(Exception):
 class Page:
     """One WebSocket connection to the bench, as a page has it."""
 
-    def __init__(self, host, port, origin=None, host_header=None, timeout=10):
-        self.sock = socket.create_connection((host, port), timeout=timeout)
+    def __init__(self, host, port, origin=None, host_header=None, timeout=10, token=None, receive_buffer=None):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if receive_buffer:  # before connecting, so that the window is small from the start
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.sock.settimeout(timeout)
+        self.sock.connect((host, port))
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)  # as browsers do
         key = base64.b64encode(os.urandom(16)).decode()
         lines = [
-            "GET /live HTTP/1.1",
+            f"GET /live{f'?token={token}' if token else ''} HTTP/1.1",
             f"Host: {host_header or f'{host}:{port}'}",
             "Upgrade: websocket",
             "Connection: Upgrade",
@@ -106,13 +111,35 @@ class Page:
         """The next message: a dict for JSON text, a Frame for a picture."""
         self.sock.settimeout(timeout)
         while True:
-            b0, b1 = self._read(2)
-            opcode, n = b0 & 0x0F, b1 & 0x7F
-            if n == 126:
-                n = struct.unpack(">H", self._read(2))[0]
-            elif n == 127:
-                n = struct.unpack(">Q", self._read(8))[0]
-            payload = self._read(n)
+            taken = []
+
+            def take(n):
+                data = self._read(n)
+                taken.append(data)
+                return data
+
+            try:
+                b0, b1 = take(2)
+                opcode, n = b0 & 0x0F, b1 & 0x7F
+                if n == 126:
+                    n = struct.unpack(">H", take(2))[0]
+                elif n == 127:
+                    n = struct.unpack(">Q", take(8))[0]
+                payload = take(n)
+            except socket.timeout:
+                self.pending = b"".join(taken) + self.pending  # a frame cut by the timeout is read whole next time
+                raise
+            if opcode in (0, 1, 2) and not b0 & 0x80:  # a message in fragments: read up to its last
+                while True:
+                    c0, c1 = self._read(2)
+                    m = c1 & 0x7F
+                    if m == 126:
+                        m = struct.unpack(">H", self._read(2))[0]
+                    elif m == 127:
+                        m = struct.unpack(">Q", self._read(8))[0]
+                    payload += self._read(m)
+                    if c0 & 0x80:
+                        break
             if opcode == 8:
                 code = struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 1005
                 raise Closed(code, payload[2:].decode(errors="replace"))
@@ -173,15 +200,28 @@ class LiveBench:
         self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.cwd,
                                         text=True)
         line = self.process.stdout.readline()
-        match = re.search(r"http://([\d.]+):(\d+)/", line)
+        match = re.search(r"http://([\d.]+):(\d+)/(\?token=([0-9a-f]+))?", line)
         if not match:
             self.process.kill()
             raise RuntimeError(f"gaugebench serve printed no URL: {line!r} {self.process.stderr.read()}")
         self.host, self.port = match.group(1), int(match.group(2))
         self.url = f"http://{self.host}:{self.port}/"
+        self.printed_url = match.group(0)
+        self.token = match.group(4) or self.page_token()
         return self
 
+    def page_token(self):
+        """The session's token, as the bench writes it into the page it serves."""
+        with urllib.request.urlopen(self.url, timeout=10) as response:
+            page = response.read().decode()
+        return re.search(r'name="gaugebench-token" content="([0-9a-f]+)"', page).group(1)
+
+    def with_token(self, path):
+        """`path` with the session's token, as the page asks for it."""
+        return f"{path}{'&' if '?' in path else '?'}token={self.token}"
+
     def connect(self, **kwargs):
+        kwargs.setdefault("token", self.token)
         return Page(self.host, self.port, **kwargs)
 
     def alive(self):

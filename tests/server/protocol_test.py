@@ -22,7 +22,7 @@ ALLOWANCE_REFILL_SECONDS = 400 / 200 + 0.5
 
 def figures(bench):
     """The server's pages, and its process's open files and resident memory as Linux counts them."""
-    with urllib.request.urlopen(bench.url + "figures", timeout=10) as response:
+    with urllib.request.urlopen(bench.url + bench.with_token("figures"), timeout=10) as response:
         result = json.loads(response.read())
     pid = bench.process.pid
     result["files"] = len(os.listdir(f"/proc/{pid}/fd"))
@@ -194,10 +194,10 @@ class LiveProtocol(unittest.TestCase):
         ]
         for method, path, status, text in cases:
             with self.subTest(path=path):
-                got, body = request(self.bench, path, method=method)
+                got, body = request(self.bench, self.bench.with_token(path), method=method)
                 self.assertEqual(got, status)
                 self.assertIn(text, body)
-        with urllib.request.urlopen(self.bench.url + "figures", timeout=10) as response:
+        with urllib.request.urlopen(self.bench.url + self.bench.with_token("figures"), timeout=10) as response:
             self.assertEqual(json.loads(response.read())["host_running"], True)
 
     def test_a_hundred_pages_come_and_go_without_leaking(self):

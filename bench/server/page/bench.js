@@ -1,10 +1,12 @@
 // The live bench's page: draws the frames the bench sends, turns the mouse
 // into the host's mouse actions and shows the host's variables, events and
 // sound calls. Plain script, no build step; it speaks only to the bench
-// that served it (ws://<this page's host>/live).
+// that served it (ws://<this page's host>/live), with the session's token
+// the bench wrote into the page.
 "use strict";
 
 const $ = (id) => document.getElementById(id);
+const token = encodeURIComponent(document.querySelector('meta[name="gaugebench-token"]').content);
 const maxLogRows = 1000;
 const hoverInterval = 50; // ms between hover questions
 const cursorStyles = { none: "default", hand: "pointer", uparrow: "n-resize", downarrow: "s-resize" };
@@ -21,7 +23,7 @@ function send(command) {
 }
 
 function connect() {
-  const socket = new WebSocket(`ws://${location.host}/live`);
+  const socket = new WebSocket(`ws://${location.host}/live?token=${token}`);
   socket.binaryType = "arraybuffer";
   socket.onopen = () => { setBadge($("connection"), "connected", "ok"); };
   socket.onclose = () => {
@@ -299,7 +301,7 @@ function play(call) {
 
 function loadSound(path) {
   if (!state.buffers.has(path)) {
-    state.buffers.set(path, fetch(`/sound?path=${encodeURIComponent(path)}`)
+    state.buffers.set(path, fetch(`/sound?path=${encodeURIComponent(path)}&token=${token}`)
       .then((r) => (r.ok ? r.arrayBuffer() : null))
       .then((bytes) => (bytes ? state.audio.decodeAudioData(bytes) : null))
       .catch(() => null));
