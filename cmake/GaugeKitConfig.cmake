@@ -7,7 +7,8 @@
 # check_gauge_folders(), add_gauge_bitmaps() and add_gauge_scenario_test();
 # the targets
 # GaugeKit::framework (headers), GaugeKit::framework_sources (compiled into
-# each module), GaugeKit::audrel_import (for a sound gauge) and
+# each module), GaugeKit::framework_checked_sources (the coverage table, in
+# checked builds only), GaugeKit::audrel_import (for a sound gauge) and
 # GaugeKit::gaugebench; and GAUGEBENCH_LAUNCHER, GAUGEKIT_AUDREL_DLL,
 # GAUGEKIT_TOOLCHAIN_FILE.
 get_filename_component(_gaugekit_prefix ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)

@@ -13,6 +13,8 @@
 #   <Name>.gau.debug (its symbols and DWARF, for gdb and gaugebench
 #   --debug); the module file itself carries none and is byte for byte what
 #   it is without it (tools/link_module.py links both).
+#   The checked twin also carries the coverage table
+#   (framework/coverage.h) that guides gaugebench stress.
 #
 # add_gauge_module_target(<target> OUTPUT_DIRECTORY <dir> [OUTPUT_NAME <name>] [CHECKED]
 #                         [WITHOUT_DEBUG_INFO]
@@ -73,11 +75,17 @@ if(NOT TARGET gaugekit_module_options)
         -static -static-libgcc -static-libstdc++
         -Wl,--gc-sections -s -nostartfiles -Wl,--entry,_DllMain@12)
 
+    # The checked build: undefined behaviour traps, and the code reports the
+    # edges it passes and the operands of its comparisons to the coverage
+    # table that GaugeKit::framework_checked_sources adds (framework/coverage.h),
+    # which gaugebench stress steers by. The release build has neither.
     add_library(gaugekit_module_checked_options INTERFACE)
     target_compile_options(gaugekit_module_checked_options INTERFACE
-        $<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize=undefined,float-cast-overflow -fsanitize-undefined-trap-on-error>)
+        $<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize=undefined,float-cast-overflow -fsanitize-undefined-trap-on-error>
+        $<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize-coverage=trace-pc,trace-cmp>)
     target_link_options(gaugekit_module_checked_options INTERFACE
         -fsanitize=undefined,float-cast-overflow -fsanitize-undefined-trap-on-error)
+    target_link_libraries(gaugekit_module_checked_options INTERFACE GaugeKit::framework_checked_sources)
 endif()
 
 function(add_gauge_module_target target)

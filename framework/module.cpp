@@ -10,5 +10,8 @@ void GAUGE_CALL module_init() {}
 void GAUGE_CALL module_deinit() { asm volatile(""); }
 
 // Library entry: called by the system on process and thread attach and detach.
-// Declared without <windows.h> so module code sees none of its names.
-extern "C" int GAUGE_CALL DllMain(void* /*instance*/, unsigned long /*reason*/, void* /*reserved*/) { return 1; }
+// Declared without <windows.h> so module code sees none of its names. Left out
+// of a checked build's coverage: threads start and end when the system
+// pleases, and an edge passed at such a moment would make a guided stress run
+// unrepeatable.
+extern "C" [[gnu::no_sanitize_coverage]] int GAUGE_CALL DllMain(void* /*instance*/, unsigned long /*reason*/, void* /*reserved*/) { return 1; }

@@ -1,5 +1,6 @@
 #include "bench/check/checks.h"
 
+#include "framework/coverage.h"
 
 namespace bench::check {
 namespace {
@@ -37,9 +38,12 @@ void check_exports_required(const Model& model, Sink& sink) {
     }
 }
 
+// A checked build also exports its coverage table (framework/coverage.h),
+// which a host never looks up; a release build has none.
 void check_exports_only_two(const Model& model, Sink& sink) {
     for (const pe::Export& e : model.memory->pe().exports) {
         if (e.name == "Linkage" || e.name == "ImportTable") continue;
+        if (e.name == GAUGE_COVERAGE_EXPORT_NAME && !e.forwarded) continue;
         if (e.name.empty()) {
             sink.error(export_where(e), "is an export by ordinal only; a module exports `Linkage` and `ImportTable` and nothing else",
                        "Remove the entry from the module's .def file.");
@@ -77,7 +81,8 @@ std::vector<CheckDefinition> exports_checks() {
         {"exports.required-records", "The module exports the data records `Linkage` and `ImportTable` by name.", Needs::nothing,
          check_exports_required},
         {"exports.only-linkage-and-import-table",
-         "The module exports nothing besides `Linkage` and `ImportTable`: no other name, no export by ordinal only, no forwarder.",
+         "The module exports nothing besides `Linkage` and `ImportTable` (and, in a checked build, its coverage table "
+         "`" GAUGE_COVERAGE_EXPORT_NAME "`): no other name, no export by ordinal only, no forwarder.",
          Needs::nothing, check_exports_only_two},
         {"exports.no-functions", "No export points to code: the module exports data records only.", Needs::nothing,
          check_exports_no_functions},

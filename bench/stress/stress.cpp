@@ -1,7 +1,11 @@
 #include "bench/stress/stress.h"
 
+#include <io.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <iomanip>
 #include <ostream>
@@ -10,6 +14,7 @@
 
 #include "bench/host/call_conditions.h"
 #include "bench/host/crash_guard.h"
+#include "bench/stress/coverage.h"
 #include "bench/stress/stress_run.h"
 #include "bench/tool/exit_codes.h"
 #include "bench/host/gauge_loading.h"
@@ -100,6 +105,39 @@ std::string summary(const StressFigures& f, const StressRequest& request) {
     return "stress: " + figures_text(f) + "\n" + replay_line(request);
 }
 
+// "coverage: 412 of 530 edges reached (77.7%) ...", and the functions never entered.
+std::string coverage_report(const StressFigures& f, const Coverage& coverage) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(1);
+    const double share = f.edges > 0 ? 100.0 * f.edges_reached / f.edges : 0.0;
+    text << "coverage: " << f.edges_reached << " of " << f.edges << " edges reached (" << share << "%); "
+         << f.corpus << " episodes kept for new edges, " << f.pool_values << " values from the gauge";
+    if (!coverage.has_link_map()) {
+        text << "\ncoverage: no link map beside the module, so the functions never entered are not named";
+        return text.str();
+    }
+    const std::vector<std::string> never = coverage.functions_never_entered();
+    text << "\ncoverage: " << tool::counted(never.size(), "function", "functions") << " never entered"
+         << (never.empty() ? "" : ":");
+    for (const std::string& name : never) text << "\n  " << name;
+    return text.str();
+}
+
+// On a console, the figures so far on one line, rewritten in place.
+std::function<void(const StressFigures&)> progress_line(std::ostream& err) {
+    if (!_isatty(_fileno(stderr))) return {};
+    return [&err](const StressFigures& f) {
+        std::ostringstream line;
+        line.setf(std::ios::fixed);
+        line.precision(0);
+        line << "\rstress: " << f.frames << " frames";
+        if (f.guided) line << ", " << f.edges_reached << " of " << f.edges << " edges";
+        line << ", " << f.violations << " violations, " << (f.seconds > 0 ? f.frames / f.seconds : 0.0) << " frames/s   ";
+        err << line.str() << std::flush;
+    };
+}
+
 // ", relocated from 0x10000000 to 0x..." when the module was loaded away from its preferred base.
 std::string relocation_note(const Module& module) {
     const auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module.handle()));
@@ -141,12 +179,28 @@ int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
     host.call_module_entries(request.calls.module_entries);
     host.attach(*loaded.module);
     GaugeRules rules = stress_rules(request.module, request.rules, loaded.gauge_name, out, err);
+    std::string coverage_note;
+    std::unique_ptr<Coverage> coverage = Coverage::attach(*loaded.module, coverage_note);
+    if (coverage) {
+        out << "guided by coverage: " << coverage->edges() << " edges in the module" << std::endl;
+    } else {
+        out << "note: " << request.module << " has no coverage table"
+            << (coverage_note.empty() ? " (a release build)" : " (" + coverage_note + ")")
+            << ", so the run is not guided: hostile and ordinary values and random mouse actions only; stress the "
+               "module's checked build (checked/NAME.gau) to be guided by its code."
+            << std::endl;
+    }
     GaugeSession session(host, *loaded.module, loaded.gauge);
-    run = std::make_unique<StressRun>(host, *loaded.module, *loaded.gauge, session, std::move(rules), request.seed, out);
+    run = std::make_unique<StressRun>(host, *loaded.module, *loaded.gauge, session, std::move(rules), request.seed, out,
+                                      false, coverage.get());
+    run->on_progress(progress_line(err));
     measure_module_stack(host, true);
     run->run(static_cast<uint64_t>(request.frames));
     const StressFigures figures = run->figures();
-    out << summary(figures, request) << "\n" << stack_report(host) << std::endl;
+    if (progress_line(err)) err << "\n";
+    out << summary(figures, request) << "\n";
+    if (coverage) out << coverage_report(figures, *coverage) << "\n";
+    out << stack_report(host) << std::endl;
     return figures.violations == 0 ? tool::exit_passed : tool::exit_failed;
 }
 

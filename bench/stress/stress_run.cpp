@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include "bench/records/labels.h"
@@ -20,7 +21,9 @@ using tool::hex;
 // Of violations of one kind (the same event, the same record field) the
 // first few are shown and the rest counted.
 constexpr uint64_t shown_per_kind = 3;
-constexpr uint32_t first_host_event = 0x10000;
+// A point of the coverage curve every so many frames.
+constexpr uint64_t curve_step = 100;
+constexpr uint64_t comparison_sample_frames = 32;
 
 // About fifty kill-and-install cycles in twenty thousand frames.
 constexpr double kill_install_chance = 1.0 / 400;
@@ -68,18 +71,6 @@ std::vector<MOUSE_BOX> child_boxes(const std::vector<MOUSERECT>& records, PIXPOI
     return children;
 }
 
-// Whether `bytes` bytes at `p` are committed, readable memory: a text buffer
-// pointer comes from a record the module can write.
-bool readable(const void* p, size_t bytes) {
-    MEMORY_BASIC_INFORMATION info{};
-    if (p == nullptr || VirtualQuery(p, &info, sizeof info) == 0 || info.State != MEM_COMMIT) return false;
-    const DWORD readable_pages = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                                 PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    if ((info.Protect & readable_pages) == 0 || (info.Protect & PAGE_GUARD) != 0) return false;
-    const auto end = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
-    return bytes <= end - reinterpret_cast<uintptr_t>(p);
-}
-
 std::vector<const MODULE_VAR*> source_vars(const ELEMENT_HEADER& element) {
     switch (element.element_type) {
     case ELEMENT_TYPE_ICON: return {&reinterpret_cast<const ELEMENT_ICON&>(element).source_var};
@@ -98,13 +89,14 @@ std::vector<const MODULE_VAR*> source_vars(const ELEMENT_HEADER& element) {
 } // namespace
 
 StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& session, GaugeRules rules,
-                     uint32_t seed, std::ostream& out, bool name_gauge)
-    : host_(host), module_(module), gauge_(gauge), gauge_name_(gauge.gauge_name), session_(session),
-      rules_(std::move(rules)), records_(module, gauge, rules_), choose_(seed), out_(out),
-      violation_prefix_(name_gauge ? "violation: " + records::gauge_label(gauge.gauge_name) + ", " : "violation: ") {
-    auto learn_variable = [this](uint32_t id) {
-        if (id != 0 && variables_.insert(id).second) variable_order_.push_back(id);
-    };
+                     uint32_t seed, std::ostream& out, bool name_gauge, Coverage* coverage)
+    : host_(host), module_(module), gauge_(gauge), gauge_name_(gauge.gauge_name), session_(session), choose_(seed),
+      out_(out),
+      violation_prefix_(name_gauge ? "violation: " + records::gauge_label(gauge.gauge_name) + ", " : "violation: "),
+      checks_(host, module, gauge, session, std::move(rules),
+              [this](const std::string& what, const std::string& kind) { violation(what, kind); }),
+      coverage_(coverage), explorer_(choose_, pool_) {
+    checks_.on_lookup([this](uint32_t id) { learn_variable(id); });
     const records::Gauge walked = records::walk_gauge(module.memory(), records::address_of(&gauge));
     for (size_t i = 0; i < walked.root_tree_size(); ++i) {
         const records::Element& entry = walked.elements[i];
@@ -117,28 +109,43 @@ StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& 
                 }
             }
         }
-        if (element.element_type == ELEMENT_TYPE_STRING) {
-            const auto* string = reinterpret_cast<const ELEMENT_STRING*>(&element);
-            strings_.push_back({string, records::of_gauge(entry.label, gauge.gauge_name), string->char_count, nullptr});
-        }
     }
     for (uint32_t id : host_ids_variables()) learn_variable(id);
-    learn_table_events();
-    host_.record_calls(true);
-    host_.clear_calls();
-    host_.clear_events();
+    if (coverage_ != nullptr) {
+        pool_.add_from_records(module, gauge);
+        pool_.add_from_rules(checks_.rules());
+        pool_.add_from_scenarios(std::filesystem::path(module.path()).parent_path().string());
+    }
+}
+
+void StressRun::learn_variable(uint32_t id) {
+    if (id != 0 && variables_.insert(id).second) variable_order_.push_back(id);
 }
 
 // --- the run
 
 void StressRun::run(uint64_t frames) {
     start();
+    last_progress_ = started_;
     while (figures_.frames < frames && begin_frame()) {
         generate_frame();
         draw_frame();
         end_frame();
+        if (progress_ && (figures_.frames & 255) == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last_progress_ >= std::chrono::seconds(1)) {
+                last_progress_ = now;
+                progress_(figures());
+            }
+        }
     }
     finish();
+}
+
+void StressRun::replay(const FrameSequence& frames) {
+    replaying_ = &frames;
+    replay_at_ = 0;
+    run(frames.size());
 }
 
 void StressRun::start() {
@@ -174,6 +181,7 @@ bool StressRun::kill_install_cycle() {
 bool StressRun::begin_frame() {
     if (over_) return false;
     ++frame_;
+    if (coverage_ != nullptr || replaying_ != nullptr) return begin_input_frame();
     if (frame_ > 1 && choose_.chance(kill_install_chance) && !kill_install_cycle()) {
         violation("the gauge could not be started again, so the run stopped");
         over_ = true;
@@ -186,6 +194,10 @@ bool StressRun::begin_frame() {
 }
 
 void StressRun::generate_frame() {
+    if (coverage_ != nullptr || replaying_ != nullptr) {
+        step("generate (phase 0x0)", [&] { session_.generate(0); });
+        return;
+    }
     const uint32_t phases[] = {0, 1, 2, 3, 0xFFFFFFFF, choose_.bits32()};
     const uint32_t phase = phases[choose_.below(std::size(phases))];
     step("generate (phase " + hex(phase) + ")", [&] { session_.generate(phase); });
@@ -194,6 +206,7 @@ void StressRun::generate_frame() {
 void StressRun::draw_frame() { step("draw", [&] { session_.draw(); }); }
 
 void StressRun::end_frame() {
+    if (coverage_ != nullptr || replaying_ != nullptr) return end_input_frame();
     for (uint32_t n = choose_.below(max_mouse_actions_per_frame + 1); n > 0; --n) mouse_action();
     ++figures_.frames;
 }
@@ -220,9 +233,9 @@ PIXPOINT StressRun::gauge_size() const {
 }
 
 void StressRun::refresh_child_boxes() {
-    if (!child_boxes_.empty() || !records_.has_mouse_table()) return;
+    if (!child_boxes_.empty() || !checks_.records().has_mouse_table()) return;
     const PIXPOINT size = gauge_size();
-    if (size.x > 0 && size.y > 0) child_boxes_ = child_boxes(records_.mouse_records(), size);
+    if (size.x > 0 && size.y > 0) child_boxes_ = child_boxes(checks_.records().mouse_records(), size);
 }
 
 void StressRun::mouse_action() {
@@ -264,114 +277,112 @@ bool StressRun::step(const std::string& call, const std::function<void()>& body)
 }
 
 void StressRun::after_step() {
-    learn_from_calls();
-    if (call_ == "install" || call_ == "kill") {
-        records_.take_host_fields();
-        for (StringElement& s : strings_) {
-            const bool host_buffer = session_.installed() && readable(s.element->text_buffer, size_t{s.char_count} + 1);
-            s.buffer = host_buffer ? s.element->text_buffer : nullptr;
-        }
-        open_text_faults_.clear(); // the host made new buffers, or freed them
-    }
-    check_events();
-    check_texts();
-    std::vector<std::string> changes;
-    records_.compare(changes);
-    figures_.checks += records_.record_count();
-    for (const std::string& change : changes) violation(change, change.substr(0, change.find(" changed from ")));
+    checks_.after_call(call_);
 }
 
-// What the module handed the host: its 610 mouse table at mouse_list_install,
-// the variables it asks for with lookup_var.
-void StressRun::learn_from_calls() {
-    for (const ServiceCall& call : host_.calls()) {
-        if (call.into_module || call.args.empty()) continue;
-        const auto* pointer = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.args[0]));
-        if (call.service == "mouse_list_install" && records_.add_mouse_table(static_cast<const MOUSERECT*>(pointer))) {
-            learn_table_events();
+// --- guided frames, and replays
+
+bool StressRun::begin_input_frame() {
+    if (replaying_ != nullptr) {
+        input_ = (*replaying_)[replay_at_++];
+    } else {
+        refresh_child_boxes();
+        input_ = explorer_.next({variable_order_, failure_keys_, child_boxes_, gauge_size()});
+        if (explorer_.episode_starts()) {
+            // The host as a fresh start has it: no failure, daylight.
+            for (uint32_t key : switched_failures_) host_.set_failure(key, false);
+            switched_failures_.clear();
+            host_.set_lighting({});
         }
-        // The id recorded at the call, wherever the MODULE_VAR lived (module
-        // data, the module's stack, memory it was handed).
-        if (call.service == "lookup_var" && call.args.size() >= 2) {
-            const uint32_t id = call.args[1];
-            if (rules_.variables && rules_.variables->count(id) == 0) {
-                const std::string what = "lookup_var of variable " + std::to_string(id);
-                violation(what + ": " + rules_.file + " does not list it among the variables of " +
-                              records::gauge_label(gauge_.gauge_name),
-                          what);
+    }
+    if (input_.reinstall) {
+        step("kill", [&] { session_.kill(); });
+        ++figures_.kill_install_cycles;
+        if (!start_gauge()) {
+            violation("the gauge could not be started again, so the run stopped");
+            over_ = true;
+            return false;
+        }
+    }
+    apply_before(input_);
+    step("update", [&] { session_.update(); });
+    return true;
+}
+
+void StressRun::apply_before(const FrameInput& frame) {
+    if (frame.night) host_.set_lighting({*frame.night, *frame.night ? Lighting::default_night_dimming : 0.0});
+    for (const FailureInput& f : frame.failures) {
+        host_.set_failure(f.key, f.active);
+        switched_failures_.insert(f.key);
+    }
+    for (const VariableInput& v : frame.variables) host_.set_var(v.id, as_written(v.value));
+}
+
+// The mouse actions of the scenario language, as `gaugebench run` performs them.
+void StressRun::apply_mouse(const MouseInput& m) {
+    switch (m.kind) {
+    case MouseInput::click: step("left click at " + at(m.at), [&] { session_.click(m.at.x, m.at.y); }); return;
+    case MouseInput::right_click:
+        step("right click at " + at(m.at), [&] { session_.click(m.at.x, m.at.y, MouseButton::right); });
+        return;
+    case MouseInput::drag:
+        step("drag from " + at(m.at) + " to " + at(m.to), [&] {
+            session_.press(m.at.x, m.at.y);
+            const auto steps = static_cast<int64_t>(m.count);
+            for (int64_t i = 1; i <= steps; ++i) {
+                const int64_t x = m.at.x + (int64_t{m.to.x} - m.at.x) * i / steps;
+                const int64_t y = m.at.y + (int64_t{m.to.y} - m.at.y) * i / steps;
+                session_.drag_to(static_cast<int>(x), static_cast<int>(y));
             }
-            if (id != 0 && variables_.insert(id).second) variable_order_.push_back(id);
-        }
+            session_.release();
+        });
+        return;
+    case MouseInput::hold:
+        step("hold at " + at(m.at), [&] {
+            session_.press(m.at.x, m.at.y);
+            for (uint32_t i = 0; i < m.count; ++i) session_.repeat();
+            session_.release();
+        });
+        return;
+    case MouseInput::hover: step("hover at " + at(m.at), [&] { (void)session_.hover(m.at.x, m.at.y); }); return;
     }
-    host_.clear_calls();
 }
 
-void StressRun::learn_table_events() {
-    for (const MOUSERECT& r : records_.mouse_records()) {
-        if (r.rect_type == MOUSE_RECT_CHILD && r.event_id != 0) table_events_.insert(r.event_id);
-    }
+void StressRun::end_input_frame() {
+    for (const MouseInput& m : input_.mouse) apply_mouse(m);
+    ++figures_.frames;
+    if (replaying_ == nullptr) take_coverage();
 }
 
-void StressRun::check_events() {
-    for (const SentEvent& event : host_.events()) {
-        ++figures_.checks;
-        ++figures_.events;
-        const EventFault fault = event_fault(event);
-        if (!fault.what.empty()) violation(fault.what, fault.kind);
+// The comparisons' operands are read after frames that reached new edges and
+// after every few others: a frame of number formatting makes thousands of
+// comparisons, nearly all of them seen before.
+void StressRun::take_coverage() {
+    const uint32_t fresh = coverage_->take_new_edges();
+    if (fresh > 0 || figures_.frames % comparison_sample_frames == 1) {
+        pool_.add_from_comparisons(coverage_->take_comparisons(),
+                                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module_.handle())),
+                                   module_.image().size_of_image);
+    } else {
+        coverage_->skip_comparisons();
     }
-    host_.clear_events();
-}
-
-// None when the event is one the gauge's records or code send, or, without
-// rules, a host event its code may send.
-StressRun::EventFault StressRun::event_fault(const SentEvent& event) const {
-    const std::string sent = "event " + hex(event.event_id) + " with value " + std::to_string(event.value) +
-                             " sent by " + event.sender;
-    const std::string kind = "event " + hex(event.event_id) + " sent by " + event.sender;
-    const bool by_code = event.sender == "trigger_key_event";
-    if (by_code) {
-        for (const AllowedEvent& allowed : rules_.code_events) {
-            if (allowed.event_id != event.event_id) continue;
-            if (event.value >= allowed.min_value && event.value <= allowed.max_value) return {};
-            const std::string values = allowed.min_value == allowed.max_value
-                                           ? "value " + std::to_string(allowed.min_value)
-                                           : "values " + std::to_string(allowed.min_value) + " to " +
-                                                 std::to_string(allowed.max_value);
-            return {sent + ": the code of " + records::gauge_label(gauge_.gauge_name) + " sends it only with " + values,
-                    kind + " outside its values"};
-        }
+    explorer_.frame_done(fresh);
+    if (figures_.frames % curve_step == 0 || fresh > 0) {
+        if (!curve_.empty() && curve_.back().frames == figures_.frames) curve_.pop_back();
+        curve_.push_back({figures_.frames, coverage_->edges_reached()});
     }
-    if (table_events_.count(event.event_id) != 0) return {};
-    if (by_code && !rules_.given()) {
-        if (event.event_id >= first_host_event) return {};
-        return {sent + ": host events begin at " + hex(first_host_event), kind};
-    }
-    return {sent + ": neither the mouse-area table nor the code of " + records::gauge_label(gauge_.gauge_name) + " sends it", kind};
-}
-
-void StressRun::check_texts() {
-    if (!session_.installed()) return;
-    std::set<std::string> faults;
-    for (const StringElement& s : strings_) {
-        ++figures_.checks;
-        if (s.buffer != nullptr && std::memchr(s.buffer, '\0', size_t{s.char_count} + 1) == nullptr) {
-            faults.insert("the text of " + s.label + " is not NUL-terminated within its " +
-                          std::to_string(s.char_count) + " characters");
-        }
-    }
-    figures_.checks += strings_.size();
-    for (const std::string& overrun : session_.text_overruns()) faults.insert(overrun);
-    for (const std::string& fault : faults) {
-        if (open_text_faults_.count(fault) == 0) violation(fault);
-    }
-    open_text_faults_ = std::move(faults);
 }
 
 void StressRun::violation(const std::string& what, const std::string& kind) {
     ++figures_.violations;
     const std::string& key = kind.empty() ? what : kind;
     auto [repeat, first] = repeats_.try_emplace(key, 0);
-    if (first) repeat_order_.push_back(key);
+    if (first) {
+        repeat_order_.push_back(key);
+        if (coverage_ != nullptr && replaying_ == nullptr && !explorer_.episode().empty()) {
+            findings_.push_back({key, what, explorer_.episode()});
+        }
+    }
     if (++repeat->second > shown_per_kind) return;
     out_ << violation_prefix_ << "frame " << frame_ << ", " << call_ << ": " << tool::with_full_stop(what) << "\n";
 }
@@ -391,6 +402,15 @@ StressFigures StressRun::figures() const {
         figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     }
     figures.variables = variable_order_.size();
+    figures.checks = figures_.checks + checks_.checks();
+    figures.events = checks_.events();
+    if (coverage_ != nullptr) {
+        figures.guided = true;
+        figures.edges = coverage_->edges();
+        figures.edges_reached = coverage_->edges_reached();
+        figures.corpus = explorer_.corpus_size();
+        figures.pool_values = pool_.size();
+    }
     return figures;
 }
 

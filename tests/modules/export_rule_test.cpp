@@ -2,12 +2,17 @@
 // host's fixture modules and each build of the four gauges), read from the
 // file as the host meets it: a 32-bit DLL exporting exactly the two data
 // records `ImportTable` and `Linkage`, in sections the host may write, and no
-// function.
+// function; a checked build adds its coverage table `GaugeCoverage`, and a
+// release build carries nothing of the coverage support (its link map names
+// neither the support's object nor any instrumentation call).
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/records/pe_image.h"
+#include "framework/coverage.h"
 #include "module_builds.h"
 
 namespace {
@@ -15,6 +20,7 @@ namespace {
 struct BuiltModule {
     std::string name;
     std::string path;
+    bool checked = false;
 };
 
 void PrintTo(const BuiltModule& module, std::ostream* out) { *out << module.name << " " << module.path; }
@@ -26,7 +32,7 @@ std::vector<BuiltModule> built_modules() {
     };
     for (const char* gauge : {"Dravon", "Brenlow", "Quellan", "Vostrel"})
         for (const gauge_test::ModuleBuild& build : gauge_test::builds_of(gauge))
-            modules.push_back({gauge_test::label(build), build.path});
+            modules.push_back({gauge_test::label(build), build.path, build.build == "checked"});
     return modules;
 }
 
@@ -51,7 +57,29 @@ TEST_P(ExportRule, ExactlyImportTableAndLinkageBothWritableDataAndNoFunction) {
         EXPECT_TRUE(section->writable()) << e.name << " lies in read-only section " << section->name;
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"ImportTable", "Linkage"}));
+    if (GetParam().checked) {
+        EXPECT_EQ(names, (std::vector<std::string>{GAUGE_COVERAGE_EXPORT_NAME, "ImportTable", "Linkage"}));
+    } else {
+        EXPECT_EQ(names, (std::vector<std::string>{"ImportTable", "Linkage"}));
+    }
+}
+
+// The coverage support is the checked build's alone: the release link map
+// names neither its object nor the functions the instrumentation calls, and
+// the checked map names both.
+TEST_P(ExportRule, OnlyTheCheckedBuildCarriesTheCoverageSupport) {
+    std::string map_path = GetParam().path;
+    map_path.replace(map_path.size() - 4, 4, ".map");
+    std::ifstream in(map_path);
+    ASSERT_TRUE(in) << map_path;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string map = text.str();
+    const bool support = map.find("coverage.cpp.obj") != std::string::npos;
+    const bool calls = map.find("__sanitizer_cov_trace_pc") != std::string::npos;
+    const bool checked_gauge = GetParam().checked;
+    EXPECT_EQ(support, checked_gauge) << map_path;
+    EXPECT_EQ(calls, checked_gauge) << map_path;
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+// Guided stress on a gauge this tree does not ship: the COM radio fixture
+// (fixtures/com_radio.cpp), whose faults lie inside its valid band, where
+// hostile values seldom go. Coverage of its checked build must lead stress
+// to each fault within 20 000 frames on every one of ten seeds, and never to
+// a false one on the correct twin.
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bench_process.h"
+
+namespace stress_test {
+namespace {
+
+using gauge_test::BenchRun;
+using gauge_test::run_gaugebench;
+
+const std::string com_dir = COM_RADIO_DIR;
+constexpr int seeds = 10;
+
+BenchRun stress(const std::string& variant, int seed, const std::string& frames = "20000") {
+    return run_gaugebench({"stress", com_dir + "/" + variant + ".gau", "--frames", frames, "--seed", std::to_string(seed)},
+                          STRESS_WORK_DIR, 120);
+}
+
+struct Fault {
+    const char* variant;
+    const char* sentence; // what the violation says, after "violation: frame F, CALL: "
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.variant; }
+
+class GuidedStress : public ::testing::TestWithParam<Fault> {};
+
+const Fault faults[] = {
+    {"ComRadioOverflow", "the callback of element 1 (string, resource -1) of gauge \"ComRadio\" wrote past its text "
+                         "buffer of 6 characters and the NUL."},
+    {"ComRadioLookup", "lookup_var of variable 9103: "},
+};
+
+INSTANTIATE_TEST_SUITE_P(ComRadio, GuidedStress, ::testing::ValuesIn(faults),
+                         [](const auto& info) { return std::string(info.param.variant); });
+
+TEST_P(GuidedStress, FindsTheFaultInsideTheBandOnEverySeed) {
+    for (int seed = 1; seed <= seeds; ++seed) {
+        const BenchRun run = stress(GetParam().variant, seed);
+        ASSERT_TRUE(run.finished) << "seed " << seed;
+        EXPECT_EQ(run.exit_code, 1u) << "seed " << seed << "\n" << run.out << run.err;
+        EXPECT_NE(run.out.find(std::string(": ") + GetParam().sentence), std::string::npos)
+            << "seed " << seed << "\n" << run.out;
+        EXPECT_NE(run.out.find("guided by coverage: "), std::string::npos) << run.out;
+    }
+}
+
+TEST(GuidedStressCorrectGauge, GivesNoViolationOnAnySeed) {
+    for (int seed = 1; seed <= seeds; ++seed) {
+        const BenchRun run = stress("ComRadio", seed);
+        ASSERT_TRUE(run.finished) << "seed " << seed;
+        EXPECT_EQ(run.exit_code, 0u) << "seed " << seed << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find("violation: "), std::string::npos) << "seed " << seed << "\n" << run.out;
+    }
+}
+
+// Without the durations, two runs with one seed print the same, line for line.
+TEST(GuidedStressCorrectGauge, TheSameSeedReplaysTheSameRun) {
+    auto without_timing = [](const std::string& text) {
+        return std::regex_replace(text, std::regex(R"(; [0-9.]+ s, [0-9.]+ frames/s)"), "");
+    };
+    const BenchRun first = stress("ComRadioLookup", 4, "3000");
+    const BenchRun second = stress("ComRadioLookup", 4, "3000");
+    EXPECT_EQ(without_timing(first.out), without_timing(second.out));
+}
+
+// The report: edges reached of the module's edges, and the functions never
+// entered by name, from the link map beside the module.
+TEST(GuidedStressCorrectGauge, ReportsEdgesAndTheFunctionsNeverEntered) {
+    const BenchRun run = stress("ComRadio", 1, "2000");
+    const std::regex edges(R"(coverage: (\d+) of (\d+) edges reached \([0-9.]+%\))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, edges)) << run.out;
+    EXPECT_GT(std::stoi(m[1]), 0);
+    EXPECT_LE(std::stoi(m[1]), std::stoi(m[2]));
+    // The host never calls the module's deinit entry during a stress run.
+    const size_t never = run.out.find(" never entered:");
+    ASSERT_NE(never, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  module_deinit()", never), std::string::npos) << run.out;
+}
+
+// A release build has no coverage table: the run is not guided, and says so once.
+TEST(GuidedStressReleaseModule, FallsBackAndSaysSoOnce) {
+    const BenchRun run = run_gaugebench({"stress", DRAVON_RELEASE_PATH, "--frames", "300", "--seed", "1"},
+                                        STRESS_WORK_DIR, 120);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    const std::string note = "has no coverage table (a release build), so the run is not guided";
+    const size_t at = run.out.find(note);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(note, at + 1), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("coverage: "), std::string::npos) << run.out;
+}
+
+} // namespace
+} // namespace stress_test
