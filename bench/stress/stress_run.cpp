@@ -297,6 +297,7 @@ bool StressRun::begin_input_frame() {
     }
     if (input_.reinstall) {
         step("kill", [&] { session_.kill(); });
+        if (!host_.module_in_use(module_)) step("module deinit and init", [&] { host_.restart_module(module_); });
         ++figures_.kill_install_cycles;
         if (!start_gauge()) {
             violation("the gauge could not be started again, so the run stopped");

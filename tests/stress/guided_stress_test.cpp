@@ -81,10 +81,12 @@ TEST(GuidedStressCorrectGauge, ReportsEdgesAndTheFunctionsNeverEntered) {
     ASSERT_TRUE(std::regex_search(run.out, m, edges)) << run.out;
     EXPECT_GT(std::stoi(m[1]), 0);
     EXPECT_LE(std::stoi(m[1]), std::stoi(m[2]));
-    // The host never calls the module's deinit entry during a stress run.
-    const size_t never = run.out.find(" never entered:");
+    // No mouse action reaches the fixture's service-menu area.
+    const size_t never = run.out.find("coverage: 1 function never entered:");
     ASSERT_NE(never, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  module_deinit()", never), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  (anonymous namespace)::com_service_menu_cb(PIXPOINT*, unsigned int)", never),
+              std::string::npos)
+        << run.out;
 }
 
 // A release build has no coverage table: the run is not guided, and says so once.
