@@ -1,4 +1,5 @@
-// framework/numeric against the reference formatter on a seeded sweep of ten
+// framework/numeric against the reference formatter, and against an oracle
+// written apart from both (exact_decimal.h), on a seeded sweep of ten
 // million doubles: the edges where rounding, cutting and the conversions turn
 // (halves and their neighbours, powers of two and ten, the 32- and 64-bit
 // limits, zeros, subnormals, NaNs and infinities) and random values in and
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "framework/numeric.h"
+#include "tests/framework_numeric/exact_decimal.h"
 #include "tests/framework_numeric/reference_formatter.h"
 
 namespace {
@@ -155,29 +158,44 @@ struct Reference {
     static int64_t saturating(double v) { return numeric_reference::truncate_saturating_i64(v); }
 };
 
+struct Oracle {
+    static size_t fixed0(char* o, size_t c, double v, int w) { return numeric_oracle::format_fixed0(o, c, v, w); }
+    static size_t integer(char* o, size_t c, const char* p, int32_t v, int w) {
+        return numeric_oracle::format_int(o, c, p, v, w);
+    }
+    static uint32_t low32(double v) { return numeric_oracle::truncate_low32(v); }
+    static int64_t saturating(double v) { return numeric_oracle::truncate_saturating_i64(v); }
+};
+
 std::string describe(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.17g (bits 0x%016llx)", value, static_cast<unsigned long long>(bits_of(value)));
     return text;
 }
 
-TEST(NumericSweep, TenMillionDoublesFormatExactlyAsTheReference) {
+TEST(NumericSweep, TenMillionDoublesFormatExactlyAsTheReferenceAndTheOracle) {
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST) << "the oracle rounds in the FPU's mode, which must be to nearest";
     const std::vector<double> values = sweep_values();
     ASSERT_GE(values.size(), sweep_size);
-    size_t differences = 0;
+    size_t differences = 0, oracle_differences = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         const int width = static_cast<int>(i % 9) - 1; // -1 to 7
         const Outputs ours = outputs_of<Framework>(values[i], width);
         const Outputs reference = outputs_of<Reference>(values[i], width);
-        if (ours == reference) continue;
-        if (++differences <= 10) {
+        const Outputs oracle = outputs_of<Oracle>(values[i], width);
+        if (!(ours == reference) && ++differences <= 10) {
             ADD_FAILURE() << describe(values[i]) << " width " << width << ": " << ours.text << " where the reference gives "
                           << reference.text;
         }
+        if (!(ours == oracle) && ++oracle_differences <= 10) {
+            ADD_FAILURE() << describe(values[i]) << " width " << width << ": " << ours.text << " where the oracle gives "
+                          << oracle.text;
+        }
     }
-    std::printf("formatter sweep: %zu doubles (seed %llu), %zu differences\n", values.size(),
-                static_cast<unsigned long long>(sweep_seed), differences);
+    std::printf("formatter sweep: %zu doubles (seed %llu), %zu differences from the reference, %zu from the oracle\n",
+                values.size(), static_cast<unsigned long long>(sweep_seed), differences, oracle_differences);
     EXPECT_EQ(differences, 0u);
+    EXPECT_EQ(oracle_differences, 0u);
 }
 
 // --- floating-point modes
