@@ -29,10 +29,15 @@ SECTION_START = re.compile(r"^ (\.\S+)\s+0x([0-9a-fA-F]+)\s+0x([0-9a-fA-F]+)")
 
 
 def read_map(text):
-    """The image base and the code ranges (start, size, name) the map lists."""
+    """The image base and the code ranges (start, size, name) the map lists.
+
+    A function section is its own range; a symbol inside a plain .text
+    section reaches from its address to the next symbol or the section's end.
+    """
     # Sections the linker discarded are listed first, without addresses.
     text = text.split("Linker script and memory map", 1)[-1]
-    base, ranges, in_text, pending = None, [], False, None
+    base, ranges, in_text, pending, section_end = None, [], False, None, 0
+    symbols = []  # (address, name, end of its section), in map order
     for line in text.splitlines():
         if pending is not None:  # a long section name: its address follows on the next line
             line, pending = " .text$" + pending + line, None
@@ -54,20 +59,22 @@ def read_map(text):
         m = SECTION_START.match(line)
         if m:
             in_text = m.group(1) == ".text"
+            section_end = int(m.group(2), 16) + int(m.group(3), 16)
             continue
         m = SYMBOL.match(line)
         if m and in_text:
-            ranges.append((int(m.group(1), 16), 0, m.group(2)))
+            symbols.append((int(m.group(1), 16), m.group(2), section_end))
+    starts = sorted({start for start, _, _ in symbols} | {start for start, _, _ in ranges})
+    for start, name, end in symbols:
+        later = [s for s in starts if start < s < end]
+        ranges.append((start, (later[0] if later else end) - start, name))
     return base, ranges
 
 
 def function_at(ranges, address):
-    """The sized range holding the address, else the nearest symbol below it."""
+    """The smallest range holding the address; None when it lies in none."""
     inside = [r for r in ranges if r[1] and r[0] <= address < r[0] + r[1]]
-    if inside:
-        return min(inside, key=lambda r: r[1])
-    below = [r for r in ranges if r[0] <= address]
-    return max(below, key=lambda r: r[0]) if below else None
+    return min(inside, key=lambda r: r[1]) if inside else None
 
 
 def demangle(name):
@@ -102,7 +109,8 @@ def main(argv):
     offset = parse_offset(argv[1])
     found = function_at(ranges, base + offset)
     if found is None:
-        print("0x%X: no function of %s holds this offset" % (offset, argv[0]))
+        print("0x%X: no function of %s holds this offset; it lies outside every function of the map"
+              % (offset, argv[0]))
         return 1
     start, _, name = found
     print("%s+0x%X" % (demangle(name), base + offset - start))

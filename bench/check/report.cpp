@@ -130,6 +130,11 @@ std::optional<Report> check_module(const std::string& path, const std::string& o
     auto image = ModuleImage::map(path, error);
     if (!image) return std::nullopt;
     const Model model = records::walk_module(image->memory(), path);
+    // Without the module record every check would report its absence.
+    if (auto refusal = records::not_a_gauge_module(model, path)) {
+        error = *refusal;
+        return std::nullopt;
+    }
 
     Report report{.module = path, .gauges = summaries(model), .unreached = model.unreached, .only = !only.empty()};
     for (const CheckDefinition& check : check_definitions()) {

@@ -53,6 +53,7 @@ struct Guarded {
     HANDLE fault_event = nullptr;
     DWORD watcher_thread = 0;
     Fault fault;
+    std::function<void(const std::string&)> record;
 };
 
 Guarded* guarded = nullptr;
@@ -157,6 +158,13 @@ std::string in_call() {
     std::cout.flush();
     std::cout << sentence << "\n" << guarded->summary() << std::endl;
     std::cerr.flush();
+    if (guarded->record) {
+        try {
+            guarded->record(sentence);
+        } catch (const std::exception& failed) {
+            std::cerr << "the verdict could not be recorded: " << failed.what() << std::endl;
+        }
+    }
     TerminateProcess(GetCurrentProcess(), exit_module_crashed);
     std::abort(); // not reached
 }
@@ -250,6 +258,10 @@ CrashGuard::~CrashGuard() {
     delete guarded;
     guarded = nullptr;
     vectored_handler = nullptr;
+}
+
+void CrashGuard::record_report_with(std::function<void(const std::string& sentence)> record) {
+    guarded->record = std::move(record);
 }
 
 // Wakes for a handed-over fault, and every tenth of a second to see whether

@@ -56,6 +56,11 @@ public:
 
     int call_limit_seconds() const { return limit_seconds_; }
 
+    // Has `record` called with the report's sentence before the process
+    // ends, so that a command leaves its verdict behind (run's result.json).
+    // It runs on the guard's thread, after the report is printed.
+    void record_report_with(std::function<void(const std::string& sentence)> record);
+
 private:
     void watch();
     [[noreturn]] void report_hang();

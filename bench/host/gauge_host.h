@@ -96,7 +96,8 @@ class Module {
 public:
     // Loads `path` and checks that it is a gauge module. On failure returns
     // null and sets `error` to one sentence naming the file and the fault
-    // ("... is not a Windows DLL", "... exports no `Linkage` record", ...).
+    // ("... is not a Windows DLL", "... exports no `Linkage` record", ...),
+    // with `path` as given; the loader is handed its absolute Windows form.
     static std::unique_ptr<Module> load(const std::string& path, std::string& error);
     ~Module(); // FreeLibrary; an attached host calls its deinit entry and forgets it first
     Module(const Module&) = delete;

@@ -35,7 +35,7 @@ GAUGEHDR* gauge_named(const Module& module, const std::string& path, const std::
 LoadedGauge load_gauge(const std::string& path, const std::string& name) {
     LoadedGauge loaded;
     std::string error;
-    loaded.module = Module::load(windows_path(path), error);
+    loaded.module = Module::load(path, error);
     if (!loaded.module) throw Error(error);
     loaded.gauge = gauge_named(*loaded.module, path, name);
     loaded.gauge_name = loaded.gauge->gauge_name ? loaded.gauge->gauge_name : "";

@@ -30,11 +30,6 @@ using tool::hex;
 
 // The file must be a 32-bit Windows DLL before Windows is asked to load it.
 std::optional<pe::Image> check_file(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = path + " was not found.";
-        return std::nullopt;
-    }
     auto image = pe::read_file(path, error);
     if (!image) return std::nullopt;
     if (!image->is_i386()) {

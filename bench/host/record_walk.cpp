@@ -43,7 +43,7 @@ void refuse_stray_functions(const Module& module, records::Layout layout, const 
 
 void refuse_linkage(const Module& module, const records::Model& model) {
     const std::string& path = module.path();
-    if (!model.linkage) throw Error(path + " exports no `Linkage` record, so it is no gauge module.");
+    if (auto refusal = records::not_a_gauge_module(model, path)) throw Error(*refusal);
     if (!model.import_table) throw Error(path + " exports no `ImportTable` record, so it is no gauge module.");
     if (model.linkage_words.empty()) throw Error("`Linkage` of " + path + " does not lie in the module's data.");
     const uint32_t id = model.linkage_words[0];

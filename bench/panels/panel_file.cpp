@@ -1,9 +1,7 @@
 #include "bench/panels/panel_file.h"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string_view>
 
 #include "bench/host/panel_host.h"
@@ -48,7 +46,7 @@ void read_background(const std::vector<std::string>& words, PanelDescription& pa
     if (std::optional<uint32_t> rgb = tool::parse_colour(words[1])) {
         panel.background_colour = *rgb;
     } else if (words[1].starts_with("#")) {
-        throw LineError("a background colour is written #RRGGBB in hexadecimal, such as #1E2226, not `" + words[1] + "`");
+        throw LineError("a background colour is written #RRGGBB in hexadecimal, such as #1E2226, not " + tool::quoted(words[1], '`'));
     } else {
         panel.background_picture = words[1];
     }
@@ -61,7 +59,7 @@ GaugeLine read_gauge(const std::vector<std::string>& words, int line) {
         static const char* const parts[] = {"", "MODULE", "NAME", "at", "X", "Y"};
         throw LineError(expected + ": " + parts[words.size()] + " is missing");
     }
-    if (words[3] != "at") throw LineError(expected + ": `at` comes after the gauge's name, not `" + words[3] + "`");
+    if (words[3] != "at") throw LineError(expected + ": `at` comes after the gauge's name, not " + tool::quoted(words[3], '`'));
     GaugeLine gauge;
     gauge.line = line;
     gauge.module = words[1];
@@ -71,7 +69,7 @@ GaugeLine read_gauge(const std::vector<std::string>& words, int line) {
     for (size_t i = 6; i < words.size(); i += 2) {
         const std::string& key = words[i];
         if (key != "width" && key != "height") {
-            throw LineError(expected + ": after the position come `width W` or `height H`, not `" + key + "`");
+            throw LineError(expected + ": after the position come `width W` or `height H`, not " + tool::quoted(key, '`'));
         }
         if (i + 1 == words.size()) throw LineError(expected + ": `" + key + "` needs its size in pixels");
         int32_t& size = key == "width" ? gauge.width : gauge.height;
@@ -108,7 +106,7 @@ PanelParse parse_panel(const std::string& text) {
                 panel.gauges.push_back(read_gauge(words, line));
             } else {
                 throw LineError(std::string("expected ") + panel_form + ", " + background_form + " or " + gauge_form +
-                                ", not `" + keyword + "`");
+                                ", not " + tool::quoted(keyword, '`'));
             }
         } catch (const LineError& error) {
             result.errors.push_back({line, error.what()});
@@ -151,8 +149,6 @@ std::vector<std::string> PanelFile::bad_lines() const {
 }
 
 PanelFile read_panel_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw Error("cannot read the panel file " + path + "; check its name.");
     return PanelFile{path, parse_panel(tool::read_text_file(path, "panel file"))};
 }
 

@@ -1,10 +1,8 @@
 #include "bench/panels/panel_loading.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <ostream>
-#include <sstream>
 
 #include "bench/host/gauge_loading.h"
 #include "bench/tool/text.h"
@@ -56,7 +54,7 @@ std::optional<LoadedPanel> load_panel(Host& host, const PanelFile& panel_file, c
         Module*& module = by_path[key];
         if (module == nullptr) {
             std::string error;
-            std::unique_ptr<Module> fresh = Module::load(tool::windows_path(module_path.string()), error);
+            std::unique_ptr<Module> fresh = Module::load(module_path.string(), error);
             if (!fresh) {
                 errors.push_back(tool::located(file, line.line, tool::with_full_stop(error)));
                 return std::nullopt;

@@ -1,6 +1,5 @@
 #include "bench/perf/measure.h"
 
-#include <filesystem>
 
 #include "bench/host/crash_guard.h"
 
@@ -10,13 +9,6 @@ namespace {
 // Frames before any timing: the first update's one-time work (the sound
 // gauge's first-update event, fonts made at the first plot) is behind them.
 constexpr int warm_up_frames = 20;
-
-// The path as the Windows loader takes it: absolute, with backslashes.
-std::string loader_path(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return (absolute.empty() ? std::filesystem::path(path) : absolute).make_preferred().string();
-}
 
 HostFrameFigures time_host_frames(GaugeSession& session, const MeasureOptions& options) {
     const TimedRun frames = [&](uint32_t n) {
@@ -45,7 +37,7 @@ ModuleFigures measure_module(const std::string& path, const MeasureOptions& opti
     Host host;
     host.call_module_entries(options.calls.module_entries);
     std::string error;
-    std::unique_ptr<Module> module = Module::load(loader_path(path), error);
+    std::unique_ptr<Module> module = Module::load(path, error);
     if (!module) throw Error(error);
     GAUGEHDR* gauge = module->gauge();
     if (gauge == nullptr) throw Error(path + " holds no gauge.");

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "bench/tool/paths.h"
+
 namespace bench::pe {
 namespace {
 
@@ -343,9 +345,13 @@ std::optional<Image> parse_file(const std::vector<uint8_t>& bytes, const std::st
 }
 
 std::optional<Image> read_file(const std::string& path, std::string& error) {
+    if (auto unreadable = tool::unreadable_file(path, "gauge module")) {
+        error = *unreadable;
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        error = path + " was not found or cannot be read.";
+        error = path + " cannot be read.";
         return std::nullopt;
     }
     const auto size = static_cast<uint64_t>(std::max<std::streamoff>(0, in.tellg()));

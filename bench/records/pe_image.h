@@ -61,7 +61,8 @@ struct ImportedFunction {
 // one sentence about `what` (e.g. the file name).
 std::optional<Image> parse_file(const std::vector<uint8_t>& bytes, const std::string& what, std::string& error);
 
-// Reads and parses the file at `path`.
+// Reads and parses the file at `path`; a path that names a device or a
+// folder is refused as bench/tool/paths.h says.
 std::optional<Image> read_file(const std::string& path, std::string& error);
 
 // Parses the headers of an image that the Windows loader has mapped at `base`

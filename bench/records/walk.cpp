@@ -503,6 +503,11 @@ size_t Gauge::root_tree_size() const {
     return elements.size();
 }
 
+std::optional<std::string> not_a_gauge_module(const Model& model, const std::string& path) {
+    if (model.linkage) return std::nullopt;
+    return path + " exports no `Linkage` record, so it is no gauge module.";
+}
+
 Model walk_module(const ImageView& memory, const std::string& path, WalkOptions options) {
     Model model{.path = path, .memory = &memory};
     Walker(memory, model).run(options);

@@ -20,6 +20,11 @@ struct WalkOptions {
     bool find_610_mouse_tables = true;
 };
 
+// Why a DLL whose walk gave `model` is no gauge module at all, in one
+// sentence naming `path` ("... exports no `Linkage` record, so it is no gauge
+// module."); empty when it exports the module record.
+std::optional<std::string> not_a_gauge_module(const Model& model, const std::string& path);
+
 // Everything reachable from the module's exports.
 Model walk_module(const ImageView& memory, const std::string& path, WalkOptions options = {});
 

@@ -19,6 +19,7 @@
 #include "bench/tool/exit_codes.h"
 #include "bench/host/gauge_loading.h"
 #include "bench/host/module_call_options.h"
+#include "bench/tool/paths.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -80,6 +81,11 @@ std::string gauge_names(const bench::Panel& panel) {
     return names;
 }
 
+// What the file a command works on is meant to be, for messages.
+std::string input_name(const std::string& path) {
+    return bench::panels::is_panel_file(path) ? "panel file" : "gauge module";
+}
+
 bench::panels::LoadedPanel open_for(bench::Host& host, const CommandLine& line, const std::string& path,
                                     std::ostream& err) {
     return bench::panels::open_panel(host, path, line.value("--gauge"),
@@ -88,6 +94,9 @@ bench::panels::LoadedPanel open_for(bench::Host& host, const CommandLine& line, 
 
 int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (!line.has("-o")) throw UsageError("show needs -o FILE.png, the picture to write.");
+    const std::string output = line.value("-o");
+    check_output_file(output, "picture");
+    check_input_file(line.positional[0], input_name(line.positional[0]));
     const int32_t scale = whole_number_option(line, "--scale", 1, 1, max_show_scale);
     const ModuleCallOptions calls = module_call_options(line);
     const char* stage = "the loading of show";
@@ -105,7 +114,6 @@ int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
     panel.frame();
     Image picture = scaled(panel.frame_buffer(), scale);
     print_notes(host, err);
-    std::string output = line.value("-o");
     write_png(output, picture);
     out << "wrote " << output << " (" << gauge_names(panel) << ", " << picture.width << " x " << picture.height
         << ", scale " << scale << ")\n";
@@ -118,6 +126,7 @@ int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 int list_elements(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (line.positional.size() != 1) throw UsageError("run --list-elements takes one module or panel file.");
+    check_input_file(line.positional[0], input_name(line.positional[0]));
     const ModuleCallOptions calls = module_call_options(line);
     bench::CrashGuard guard([] { return std::string("the one frame of --list-elements"); },
                             [] { return std::string("no elements were listed"); }, calls.call_limit_seconds);
@@ -183,10 +192,9 @@ void print_summary(const RunPaths& paths, const RunResult& result, const OutputF
 
 void write_outputs(OutputFolder& out, const RunDescription& description, const RunResult& result,
                    const std::optional<AudrelLink>& audrel) {
-    if (!out.create()) return;
     out.write_filmstrip(result.snapshots);
     out.write_snapshots(result.snapshots);
-    out.write_differences(result.snapshots, result.differences);
+    out.write_differences(result.differences);
     out.write_events(result.events);
     if (audrel) {
         out.write_sound_calls(audrel->recorded_calls());
@@ -197,6 +205,7 @@ void write_outputs(OutputFolder& out, const RunDescription& description, const R
         }
     }
     out.write_result(description, result);
+    out.complete();
 }
 
 // The sound library's hold, when the module brought Audrel.dll in; a library
@@ -252,29 +261,51 @@ void report_missing_sounds(const AudrelLink& audrel, const fs::path& folder, std
     }
 }
 
-int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    if (line.positional.size() != 2) throw UsageError("run takes a module or panel file and a scenario file.");
-    RunPaths paths = run_paths(line);
-    ParseResult parsed = parse_scenario(read_text_file(paths.scenario, "scenario"));
+// The scenario file's lines; nothing runs when one is bad.
+Scenario read_scenario(const RunPaths& paths, std::ostream& err) {
+    const std::string text = read_text_file(paths.scenario, "scenario file");
+    if (text.starts_with("MZ")) {
+        throw bench::Error(paths.scenario + " is a module, not a scenario; the order is MODULE SCENARIO.");
+    }
+    ParseResult parsed = parse_scenario(text);
     for (const ParseError& bad : parsed.errors) err << located(paths.scenario, bad.line, bad.message) << "\n";
     if (!parsed.errors.empty()) {
         throw bench::Error(std::to_string(parsed.errors.size()) + " bad line(s) in " + paths.scenario +
                            "; nothing was run.");
     }
-    // A gauge that crashes or hangs ends the process with a sentence naming the line.
+    return std::move(parsed.scenario);
+}
+
+int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    if (line.positional.size() != 2) throw UsageError("run takes a module or panel file and a scenario file.");
+    RunPaths paths = run_paths(line);
+    check_input_file(paths.module, input_name(paths.module));
+    const Scenario scenario = read_scenario(paths, err);
+    if (line.has("--references")) check_folder(line.value("--references"), "folder of reference pictures");
+    if (line.has("--sounds")) check_folder(line.value("--sounds"), "folder of sound files");
+    OutputFolder folder(paths.out);
+    // A gauge that crashes or hangs ends the process with a sentence naming
+    // the line; its result.json says so, with what the run found so far.
     const ModuleCallOptions calls = module_call_options(line);
     const ScenarioRunner* running = nullptr;
+    RunDescription description{paths.scenario, paths.module, ""}; // the gauges once the panel is loaded
     bench::CrashGuard guard(
         [&] {
             const int at = running != nullptr ? running->current_line() : 0;
             return at > 0 ? "line " + std::to_string(at) + " of " + paths.scenario : std::string("the run's start or end");
         },
-        [] { return std::string("the run stopped there; no outputs were written"); }, calls.call_limit_seconds);
+        [&] { return "the run stopped there; outputs in " + folder.folder().generic_string() + "/: result.json"; },
+        calls.call_limit_seconds);
+    guard.record_report_with([&](const std::string& sentence) {
+        folder.write_result(description, running != nullptr ? running->result_so_far() : RunResult{}, sentence);
+        folder.complete();
+    });
     bench::Host host;
     host.call_module_entries(calls.module_entries);
     bench::panels::LoadedPanel loaded = open_for(host, line, paths.module, err);
     bench::Panel& panel = *loaded.panel;
-    std::vector<ParseError> unknown = check_gauge_names(parsed.scenario, panel);
+    description.gauge = gauge_names(panel);
+    std::vector<ParseError> unknown = check_element_lines(scenario, panel);
     for (const ParseError& bad : unknown) err << located(paths.scenario, bad.line, bad.message) << "\n";
     if (!unknown.empty()) {
         throw bench::Error(std::to_string(unknown.size()) + " bad line(s) in " + paths.scenario +
@@ -293,12 +324,11 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
             return audrel->sounds_loaded();
         });
     running = &runner;
-    RunResult result = runner.run(parsed.scenario);
+    RunResult result = runner.run(scenario);
     running = nullptr;
     print_notes(host, err);
     if (audrel) report_missing_sounds(*audrel, sounds, err);
-    OutputFolder folder(paths.out);
-    write_outputs(folder, {paths.scenario, paths.module, gauge_names(panel)}, result, audrel);
+    write_outputs(folder, description, result, audrel);
     print_failures(paths, result, out);
     print_summary(paths, result, folder, out, err);
     if (!folder.errors().empty()) return exit_unusable;

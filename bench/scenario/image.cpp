@@ -17,6 +17,8 @@
 
 #include "stb_easy_font.h"
 
+#include "bench/tool/paths.h"
+
 namespace gaugebench {
 
 namespace {
@@ -121,6 +123,7 @@ std::vector<unsigned char> encode_png(const Image& image) {
 
 void write_png(const std::filesystem::path& path, const Image& image) {
     if (image.width <= 0 || image.height <= 0) throw bench::Error("cannot write " + path.generic_string() + ": the picture is empty");
+    bench::tool::check_output_file(path.string(), "PNG picture");
     std::vector<unsigned char> png = encode_png(image);
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
@@ -128,6 +131,7 @@ void write_png(const std::filesystem::path& path, const Image& image) {
 }
 
 Image read_png(const std::filesystem::path& path) {
+    bench::tool::check_input_file(path.string(), "PNG picture");
     std::vector<unsigned char> bytes;
     if (!read_file(path, bytes)) throw bench::Error("cannot read " + path.generic_string());
     int width = 0, height = 0, channels = 0;

@@ -21,27 +21,41 @@ struct RunDescription {
     std::string gauge;         // the gauge's name
 };
 
-// The files of one run's output folder; each writer adds what it wrote to
+// The files of one run's output folder. The folder holds one run's files
+// and nothing else: they are written into a fresh folder beside it
+// (FOLDER.partial) and moved into place by complete(), so a run that stops
+// halfway leaves the previous run's folder whole, and a completed run
+// leaves no file of an earlier one. Each writer adds what it wrote to
 // `written` (names relative to the folder) and its failures to `errors`.
 class OutputFolder {
 public:
-    explicit OutputFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
-
-    // Creates the folder; false with an error when it cannot.
-    bool create();
+    // Judges `folder` before the run and makes the fresh folder. Throws
+    // bench::Error when the folder cannot be the run's: it names a device,
+    // it is a file, it holds the current folder or files that are no run's
+    // outputs (a folder without result.json), or the fresh folder cannot be
+    // made (/proc/nope).
+    explicit OutputFolder(std::filesystem::path folder);
+    // Removes the fresh folder unless complete() moved it into place.
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
 
     void write_snapshots(const std::vector<TakenSnapshot>& snapshots);
     void write_filmstrip(const std::vector<TakenSnapshot>& snapshots);
-    // Writes the difference pictures and removes stale ones of snapshots that
-    // now match.
-    void write_differences(const std::vector<TakenSnapshot>& snapshots, const std::vector<SnapshotDifference>& differences);
+    void write_differences(const std::vector<SnapshotDifference>& differences);
     void write_events(const std::vector<LoggedEvent>& events);
     void write_sound_calls(const std::vector<std::string>& calls);
-    std::filesystem::path path_of(const std::string& name) const { return folder_ / name; }
+    // Where the file `name` is written until complete().
+    std::filesystem::path path_of(const std::string& name) const { return fresh_ / name; }
     void add_written(const std::string& name) { written_.push_back(name); }
     void add_error(const std::string& error) { errors_.push_back(error); }
-    // Written last, so that it lists every other output.
-    void write_result(const RunDescription& description, const RunResult& result);
+    // Written last, so that it lists every other output. `stopped` is why
+    // the run ended before its end (a crash, a hang); the verdict is then a
+    // failure whatever the expectations so far say.
+    void write_result(const RunDescription& description, const RunResult& result, const std::string& stopped = {});
+    // Puts the fresh folder in the place of the folder; false with an error
+    // when it cannot.
+    bool complete();
 
     const std::filesystem::path& folder() const { return folder_; }
     const std::vector<std::string>& written() const { return written_; }
@@ -52,15 +66,17 @@ private:
     void write_text(const std::string& name, const std::string& text);
 
     std::filesystem::path folder_;
+    std::filesystem::path fresh_;
+    bool completed_ = false;
     std::vector<std::string> written_;
     std::vector<std::string> errors_;
 };
 
 // One JSON Lines record of the event log.
 std::string event_json(const LoggedEvent& logged);
-// The whole result.json document.
+// The whole result.json document; `stopped` as OutputFolder::write_result.
 std::string result_json(const RunDescription& description, const RunResult& result,
-                        const std::vector<std::string>& outputs);
+                        const std::vector<std::string>& outputs, const std::string& stopped = {});
 
 // Reference pictures in <folder>/<scenario name>/<NAME>.png.
 class ReferenceFolder : public ReferenceImages {

@@ -68,13 +68,42 @@ std::string unknown_gauge_sentence(const bench::Panel& panel, const std::string&
     return "the panel holds no gauge \"" + name + "\"; its gauges: " + names;
 }
 
-std::vector<ParseError> check_gauge_names(const Scenario& scenario, const bench::Panel& panel) {
+namespace {
+
+// The gauge an element expectation names: the panel's only one when it names none.
+std::optional<size_t> named_gauge_index(const bench::Panel& panel, const std::string& name) {
+    if (name.empty()) return panel.gauge_count() == 1 ? std::optional<size_t>(0) : std::nullopt;
+    return panel.find(name);
+}
+
+std::string gauge_label(const bench::Panel& panel, size_t index) {
+    return panel.gauge_count() == 1 ? "the gauge" : "gauge \"" + panel.placed(index).name + "\"";
+}
+
+// Why element `element` is none of the `count` elements of the gauge `which`.
+std::string no_such_element(const std::string& which, int32_t element, size_t count) {
+    const std::string has = count == 0 ? which + " has no elements"
+                                       : which + " has " + std::to_string(count) + " elements, numbered 0 to " +
+                                             std::to_string(count - 1);
+    return "there is no element " + std::to_string(element) + ": " + has + " (see run --list-elements)";
+}
+
+} // namespace
+
+std::vector<ParseError> check_element_lines(const Scenario& scenario, const bench::Panel& panel) {
     std::vector<ParseError> errors;
     for (const ScenarioLine& line : scenario.lines) {
         const auto* text = std::get_if<ExpectText>(&line.command);
         if (text == nullptr) continue;
-        const bool found = text->gauge.empty() ? panel.gauge_count() == 1 : panel.find(text->gauge).has_value();
-        if (!found) errors.push_back({line.line, unknown_gauge_sentence(panel, text->gauge)});
+        const std::optional<size_t> index = named_gauge_index(panel, text->gauge);
+        if (!index) {
+            errors.push_back({line.line, unknown_gauge_sentence(panel, text->gauge)});
+            continue;
+        }
+        const size_t count = panel.session(*index).elements().size();
+        if (text->element < 0 || static_cast<size_t>(text->element) >= count) {
+            errors.push_back({line.line, no_such_element(gauge_label(panel, *index), text->element, count)});
+        }
     }
     return errors;
 }
@@ -214,8 +243,7 @@ struct ScenarioRunner::Context {
         if (session == nullptr) return Outcome{false, which};
         std::vector<ELEMENT_HEADER*> elements = session->elements();
         if (expect.element >= static_cast<int32_t>(elements.size())) {
-            return Outcome{false, which + " has " + std::to_string(elements.size()) + " elements, numbered 0 to " +
-                                      std::to_string(elements.size() - 1) + " (see --list-elements)"};
+            return Outcome{false, no_such_element(which, expect.element, elements.size())};
         }
         const ELEMENT_HEADER* element = elements[expect.element];
         if (element->element_type != ELEMENT_TYPE_STRING) {
@@ -285,13 +313,12 @@ struct ScenarioRunner::Context {
     // The gauge an element expectation names (the panel's only gauge when it
     // names none); null with `which` saying why. `which` names the gauge.
     const bench::GaugeSession* named_gauge(const std::string& name, std::string& which) {
-        std::optional<size_t> index = name.empty() && panel().gauge_count() == 1 ? std::optional<size_t>(0)
-                                                                                 : panel().find(name);
+        const std::optional<size_t> index = named_gauge_index(panel(), name);
         if (!index) {
             which = unknown_gauge_sentence(panel(), name);
             return nullptr;
         }
-        which = panel().gauge_count() == 1 ? "the gauge" : "gauge \"" + panel().placed(*index).name + "\"";
+        which = gauge_label(panel(), *index);
         return &panel().session(*index);
     }
 
@@ -327,6 +354,7 @@ ScenarioRunner::ScenarioRunner(bench::Host& host, bench::Panel& panel, Reference
 
 RunResult ScenarioRunner::run(const Scenario& scenario) {
     Context context{*this, {}, {}, 0, false, 0, std::nullopt};
+    running_ = &context.result;
     host_.on_event([&context](const bench::SentEvent& event) { context.on_event(event); });
     bool started = context.guarded("start", [&] { panel_.start(); });
     for (size_t i = 0; started && i < scenario.lines.size(); ++i) {
@@ -348,7 +376,14 @@ RunResult ScenarioRunner::run(const Scenario& scenario) {
     }
     host_.on_event({});
     context.result.frames = host_.frame_count();
+    running_ = nullptr;
     return std::move(context.result);
+}
+
+RunResult ScenarioRunner::result_so_far() const {
+    RunResult so_far = running_ != nullptr ? *running_ : RunResult{};
+    so_far.frames = host_.frame_count();
+    return so_far;
 }
 
 } // namespace gaugebench

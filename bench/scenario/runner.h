@@ -38,9 +38,10 @@ struct TakenSnapshot {
 // Why an element expectation's gauge name fits no gauge of the panel: an
 // unknown name, or no name on a panel of several gauges.
 std::string unknown_gauge_sentence(const bench::Panel& panel, const std::string& name);
-// Every `expect text` whose gauge the panel does not hold, as bad lines: a
-// scenario is checked against its panel before it runs.
-std::vector<ParseError> check_gauge_names(const Scenario& scenario, const bench::Panel& panel);
+// Every `expect text` whose gauge the panel does not hold, or whose element
+// that gauge does not have, as bad lines: a scenario is checked against its
+// panel before it runs.
+std::vector<ParseError> check_element_lines(const Scenario& scenario, const bench::Panel& panel);
 
 // The file name of the difference picture of snapshot `name`.
 std::string difference_picture_name(const std::string& name);
@@ -97,6 +98,8 @@ public:
     // The scenario line being run, 0 at the run's own start and end; read by
     // the crash report, which runs on the thread that is running the line.
     int current_line() const { return current_line_; }
+    // What the run has found until now; read by the crash report.
+    RunResult result_so_far() const;
 
 private:
     struct Context;
@@ -106,6 +109,7 @@ private:
     std::function<void()> after_frame_;
     std::function<std::optional<uint32_t>()> sounds_loaded_;
     int current_line_ = 0;
+    const RunResult* running_ = nullptr; // the result of the run in progress
 };
 
 } // namespace gaugebench

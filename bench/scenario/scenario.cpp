@@ -8,6 +8,7 @@
 
 #include "bench/host/gauge_host.h"
 #include "bench/tool/line_words.h"
+#include "bench/tool/paths.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -38,13 +39,13 @@ public:
     uint32_t id(const char* name) {
         const Word& word = take(name);
         auto id = parse_id(word.text);
-        if (!id) fail(std::string(name) + " must be a number from 0 to 0xFFFFFFFF (decimal or 0x hex), not '" + word.text + "'");
+        if (!id) fail(std::string(name) + " must be a number from 0 to 0xFFFFFFFF (decimal or 0x hex), not " + quoted(word.text));
         return *id;
     }
     double value(const char* name) {
         const Word& word = take(name);
         auto value = parse_value(word.text);
-        if (!value) fail(std::string(name) + " must be a number such as 1, -0.5, 1e300, nan or inf, not '" + word.text + "'");
+        if (!value) fail(std::string(name) + " must be a number such as 1, -0.5, 1e300, nan or inf, not " + quoted(word.text));
         return *value;
     }
     int32_t whole(const char* name, int32_t min, int32_t max) {
@@ -52,7 +53,7 @@ public:
         auto number = parse_int(word.text, min, max);
         if (!number) {
             fail(std::string(name) + " must be a whole number from " + std::to_string(min) + " to " +
-                 std::to_string(max) + ", not '" + word.text + "'");
+                 std::to_string(max) + ", not " + quoted(word.text));
         }
         return *number;
     }
@@ -64,7 +65,7 @@ public:
             if (word.text == c) return word.text;
             list += list.empty() ? c : std::string(" or ") + c;
         }
-        fail(std::string(name) + " must be " + list + ", not '" + word.text + "'");
+        fail(std::string(name) + " must be " + list + ", not " + quoted(word.text));
     }
     std::string snapshot_name(const char* name) {
         const Word& word = take(name);
@@ -73,14 +74,18 @@ public:
             good = good && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
         }
         if (!good) {
-            fail(std::string(name) + " must be up to 64 letters, digits, '_', '-' or '.', beginning with a letter, digit or '_', not '" +
-                 word.text + "'");
+            fail(std::string(name) + " must be up to 64 letters, digits, '_', '-' or '.', beginning with a letter, digit or '_', not " + quoted(word.text));
+        }
+        // The name becomes the file name of the snapshot's pictures.
+        if (auto device = device_named_by(word.text)) {
+            fail(std::string(name) + " " + quoted(word.text) + " names the Windows device " + *device +
+                 ", which Windows and Wine open instead of a picture file; pick another name");
         }
         return word.text;
     }
     std::string text(const char* name) { return take(name).text; }
     void done() const {
-        if (more()) fail("'" + peek() + "' is one word too many (put a text with blanks in double quotes)");
+        if (more()) fail(quoted(peek()) + " is one word too many (put a text with blanks in double quotes)");
     }
 
 private:
@@ -135,7 +140,7 @@ Command parse_lighting(Args& args) {
     const Word& word = args.take("DIMMING");
     auto dimming = parse_value(word.text);
     if (!dimming || !(*dimming >= 0.0 && *dimming <= 1.0)) {
-        args.fail("DIMMING must be a number from 0 (not darkened) to 1 (black), not '" + word.text + "'");
+        args.fail("DIMMING must be a number from 0 (not darkened) to 1 (black), not " + quoted(word.text));
     }
     return SetLighting{true, *dimming};
 }
@@ -193,7 +198,7 @@ Command parse_expect_pixel(Args& args) {
     int32_t y = args.coordinate("Y");
     const Word& word = args.take("COLOUR");
     auto rgb = parse_colour(word.text);
-    if (!rgb) args.fail("COLOUR must be written #RRGGBB, not '" + word.text + "'");
+    if (!rgb) args.fail("COLOUR must be written #RRGGBB, not " + quoted(word.text));
     return ExpectPixel{x, y, *rgb};
 }
 Command parse_expect_snapshot(Args& args) {
@@ -214,7 +219,7 @@ Command parse_expect_cursor(Args& args) {
         if (word.text == named.name) return ExpectCursor{named.cursor};
     }
     auto number = parse_int(word.text, -1, 1000);
-    if (!number) args.fail("CURSOR must be none, uparrow, downarrow, hand or a cursor number, not '" + word.text + "'");
+    if (!number) args.fail("CURSOR must be none, uparrow, downarrow, hand or a cursor number, not " + quoted(word.text));
     return ExpectCursor{*number};
 }
 Command parse_expect_help(Args& args) { return ExpectHelp{args.id("ID")}; }
@@ -273,14 +278,14 @@ Command parse_command(std::vector<Word> words) {
     if (name == "expect") {
         if (words.size() < 2) throw LineError("expected what to expect after `expect`: one of " + names_of(expectations));
         const CommandForm* form = find_form(expectations, words[1].text);
-        if (!form) throw LineError("unknown expectation '" + words[1].text + "': expected one of " + names_of(expectations));
+        if (!form) throw LineError("unknown expectation " + quoted(words[1].text) + ": expected one of " + names_of(expectations));
         Args args(std::move(words), 2, form->usage);
         Command command = form->parse(args);
         args.done();
         return command;
     }
     const CommandForm* form = find_form(steps, name);
-    if (!form) throw LineError("unknown command '" + name + "': expected one of " + names_of(steps) + ", expect");
+    if (!form) throw LineError("unknown command " + quoted(name) + ": expected one of " + names_of(steps) + ", expect");
     Args args(std::move(words), 1, form->usage);
     Command command = form->parse(args);
     args.done();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bench/scenario/scenario.h"
+#include "bench/tool/paths.h"
 #include "bench/tool/values.h"
 
 namespace live {
@@ -52,7 +53,9 @@ const char* kind_text(Kind kind) {
     case Kind::flag: return "true or false";
     case Kind::button: return "\"left\" or \"right\"";
     case Kind::text: return "a text of at most 16384 bytes";
-    case Kind::name: return "a name of up to 64 letters, digits, '_', '-' or '.', not beginning with '-' or '.'";
+    case Kind::name:
+        return "a name of up to 64 letters, digits, '_', '-' or '.', not beginning with '-' or '.', and not a Windows "
+               "device's (nul, con, aux, prn, com1 to com9, lpt1 to lpt9)";
     }
     return "";
 }
@@ -64,7 +67,8 @@ bool valid_name(const std::string& name) {
                        c == '-' || c == '.';
         if (!allowed) return false;
     }
-    return name.find("..") == std::string::npos;
+    // The name becomes a file name: of the scenario, of a reference picture.
+    return name.find("..") == std::string::npos && !bench::tool::device_named_by(name);
 }
 
 // The field's value in its normal form, or null when it is not of its kind.

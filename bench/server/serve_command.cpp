@@ -12,6 +12,7 @@
 #include "bench/server/server.h"
 #include "bench/tool/error.h"
 #include "bench/tool/exit_codes.h"
+#include "bench/tool/paths.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -58,11 +59,8 @@ int run_host_process(const CommandLine& line) {
 
 // The rules file: `rule` lines of the scenario language, every other line refused.
 std::string read_rules(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw bench::Error("cannot read the rules file " + path + "; check its name.");
-    std::ostringstream text;
-    text << file.rdbuf();
-    gaugebench::ParseResult parsed = gaugebench::parse_scenario(text.str());
+    const std::string text = bench::tool::read_text_file(path, "rules file");
+    gaugebench::ParseResult parsed = gaugebench::parse_scenario(text);
     for (const gaugebench::ParseError& bad : parsed.errors) throw bench::Error(bench::tool::located(path, bad.line, bad.message));
     for (const gaugebench::ScenarioLine& line : parsed.scenario.lines) {
         if (!std::holds_alternative<gaugebench::AddRule>(line.command)) {
@@ -70,15 +68,16 @@ std::string read_rules(const std::string& path) {
                                                                         line.text + "`"));
         }
     }
-    return text.str();
+    return text;
 }
 
 int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
     ServeOptions options;
     options.module = line.positional[0];
-    if (!fs::is_regular_file(options.module)) throw bench::Error("cannot read " + options.module + "; check its name.");
+    bench::tool::check_input_file(options.module, "gauge module");
     options.gauge = line.value("--gauge");
     options.scenarios = line.value("--scenarios", "scenarios");
+    bench::tool::check_folder(options.scenarios, "folder of recorded sessions");
     options.listen = line.value("--listen", "127.0.0.1");
     options.port = static_cast<uint16_t>(whole_number_option(line, "--port", default_port, 0, 65535));
     options.page_folder = page_folder();

@@ -43,7 +43,7 @@ public:
         if (rule == "event") return read_event(words);
         if (rule == "hidden-bit") return read_hidden_bits(words);
         if (rule == "variable") return read_variables(words);
-        error("`" + rule + "` is no rule; a line is " + rule_forms);
+        error(tool::quoted(rule, '`') + " is no rule; a line is " + rule_forms);
     }
 
 private:
@@ -62,10 +62,10 @@ private:
         if (words.size() != 3) return error(std::string(form) + (words.size() < 3 ? ": VALUES is missing" : ": the line has more"));
         AllowedEvent event{};
         auto id = parse_id(words[1]);
-        if (!id) return error(std::string(form) + ": '" + words[1] + "' is no event id");
+        if (!id) return error(std::string(form) + ": " + tool::quoted(words[1]) + " is no event id");
         event.event_id = *id;
         if (!parse_values(words[2], event)) {
-            return error(std::string(form) + ": '" + words[2] + "' is neither a value nor MIN..MAX with MIN at most MAX");
+            return error(std::string(form) + ": " + tool::quoted(words[2]) + " is neither a value nor MIN..MAX with MIN at most MAX");
         }
         parse_.rules.code_events.push_back(event);
     }
@@ -74,7 +74,7 @@ private:
         if (words.size() < 2) return error("expected `hidden-bit RESOURCE...`: no resource is given");
         for (size_t i = 1; i < words.size(); ++i) {
             auto resource = tool::parse_int(words[i], 0, INT32_MAX);
-            if (!resource) return error("expected `hidden-bit RESOURCE...`: '" + words[i] + "' is no bitmap resource number");
+            if (!resource) return error("expected `hidden-bit RESOURCE...`: " + tool::quoted(words[i]) + " is no bitmap resource number");
             parse_.rules.hidden_bit_resources.push_back(*resource);
         }
     }
@@ -84,7 +84,7 @@ private:
         if (!parse_.rules.variables) parse_.rules.variables.emplace();
         for (size_t i = 1; i < words.size(); ++i) {
             auto id = parse_id(words[i]);
-            if (!id) return error("expected `variable ID...`: '" + words[i] + "' is no variable id");
+            if (!id) return error("expected `variable ID...`: " + tool::quoted(words[i]) + " is no variable id");
             parse_.rules.variables->insert(*id);
         }
     }

@@ -18,6 +18,7 @@
 #include "bench/stress/stress_run.h"
 #include "bench/tool/exit_codes.h"
 #include "bench/host/gauge_loading.h"
+#include "bench/tool/paths.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -167,6 +168,7 @@ std::string stack_report(const Host& host) {
 namespace {
 
 int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
+    if (!request.rules.empty()) tool::check_input_file(request.rules, "rules file"); // before the module runs
     load_modules_relocated(request.relocate);
     std::unique_ptr<StressRun> run;
     CrashGuard guard([&] { return run ? run->where() : std::string("the start of the run"); },

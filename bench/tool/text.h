@@ -21,6 +21,13 @@ std::string counted(uint64_t count, std::string_view one, std::string_view many)
 // plain ASCII.
 std::string json_string(std::string_view text);
 
+// `text` between `quote` characters, as a message shows a word or a line of
+// a file: a byte that is not UTF-8, a control character or a quote as \xNN,
+// and a text longer than quoted_length characters cut there with its
+// length: 'MZ\x90...' (3214 characters).
+constexpr size_t quoted_length = 80;
+std::string quoted(std::string_view text, char quote = '\'');
+
 // `sentence` ending with a full stop.
 std::string with_full_stop(std::string sentence);
 
@@ -31,9 +38,11 @@ std::string located(const std::string& file, int line, const std::string& messag
 // far beyond any written by hand, and within what a 32-bit process can hold.
 inline constexpr uint64_t max_text_file_bytes = 16ull * 1024 * 1024;
 
-// The whole content of the file at `path`. Throws Error "cannot read the
-// `what` PATH." when it cannot be read, and one naming the bound when it is
-// larger than max_text_file_bytes.
+// The whole content of the file at `path`, without a UTF-8 byte-order mark
+// at its start. Throws Error when it cannot be read: a device, a folder or a
+// missing file as paths.h says, one naming the bound when it is larger than
+// max_text_file_bytes, else "cannot read the `what` PATH.".
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 std::string read_text_file(const std::string& path, const std::string& what);
 
 } // namespace bench::tool

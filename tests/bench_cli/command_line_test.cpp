@@ -1,6 +1,10 @@
 // The command line every subcommand shares: how words become options and
 // arguments, and, through gaugebench.exe, that every subcommand answers
 // --help and refuses a bad command line with its own usage.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "bench/tool/command.h"
@@ -13,6 +17,7 @@ using bench::tool::Arguments;
 using bench::tool::CommandForm;
 using bench::tool::CommandLine;
 using gauge_test::BenchRun;
+using gauge_test::read_file;
 
 const CommandForm form = {
     .name = "demo",
@@ -125,5 +130,100 @@ TEST(Gaugebench, ShowSaysWhichValueIsMissing) {
     EXPECT_EQ(run.err.rfind("gaugebench show: --set needs a value (ID=VALUE), not the option -o.\nusage: ", 0), 0u)
         << run.err;
 }
+
+#ifdef DRAVON_MODULE_PATH
+
+// A path in any input or output position that names a Windows device, in
+// any case, with or without an extension, in any folder; a folder where a
+// file is meant and a file where a folder is meant. Each is refused in one
+// sentence naming the path as typed, before anything runs: nothing printed
+// on the output, nothing written. Runs in a folder of its own, so that the
+// relative names are its.
+struct RefusedPath {
+    const char* name;
+    Arguments args; // "DRAVON" stands for the module
+    const char* sentence;
+};
+
+const RefusedPath refused_paths[] = {
+    // Inputs
+    {"run_scenario_nul", {"run", "DRAVON", "nul.scn"}, "nul.scn names the Windows device NUL, which Windows and Wine open instead of a "
+                                   "file; give the scenario file another name."},
+    {"run_scenario_aux_upper_case", {"run", "DRAVON", "AUX.txt"}, "AUX.txt names the Windows device AUX"},
+    {"run_scenario_com1_in_a_folder", {"run", "DRAVON", "sub/Com1.scn"}, "sub/Com1.scn names the Windows device COM1"},
+    {"run_scenario_lpt9_bare", {"run", "DRAVON", "lpt9"}, "lpt9 names the Windows device LPT9"},
+    {"run_module_con", {"run", "con.gau", "ok.scn"}, "con.gau names the Windows device CON, which Windows and Wine open instead of a "
+                                   "file; give the gauge module another name."},
+    {"list_elements_panel_prn", {"run", "prn.panel", "--list-elements"}, "prn.panel names the Windows device PRN"},
+    {"panel_module_nul", {"run", "devices.panel", "ok.scn"}, "devices.panel:2: nul.gau names the Windows device NUL"},
+    {"scenario_snapshot_nul", {"run", "DRAVON", "snapshot_nul.scn"}, "snapshot_nul.scn:2: expected `snapshot NAME`: NAME 'nul' names the Windows device NUL"},
+    {"check_module_prn", {"check", "prn.gau"}, "prn.gau names the Windows device PRN"},
+    {"check_panel_aux", {"check", "aux.panel"}, "aux.panel names the Windows device AUX"},
+    {"stress_module_com9", {"stress", "com9.gau", "--frames", "1"}, "com9.gau names the Windows device COM9"},
+    {"stress_rules_nul", {"stress", "DRAVON", "--frames", "1", "--rules", "nul.rules"}, "nul.rules names the Windows device NUL"},
+    {"perf_module_nul", {"perf", "nul.gau"}, "nul.gau names the Windows device NUL"},
+    {"show_panel_aux", {"show", "aux.panel", "-o", "x.png"}, "aux.panel names the Windows device AUX"},
+    {"serve_module_nul", {"serve", "Nul.gau"}, "Nul.gau names the Windows device NUL"},
+    // Outputs
+    {"show_picture_nul", {"show", "DRAVON", "-o", "nul.png"}, "nul.png names the Windows device NUL, which Windows and Wine open instead "
+                                          "of a file; give the picture another name."},
+    {"show_picture_con_in_a_folder", {"show", "DRAVON", "-o", "pictures/CON.x3.png"}, "pictures/CON.x3.png names the Windows device CON"},
+    {"run_out_nul", {"run", "DRAVON", "ok.scn", "--out", "nul"}, "nul names the Windows device NUL"},
+    {"run_out_aux_with_extension", {"run", "DRAVON", "ok.scn", "--out", "aux.out"}, "aux.out names the Windows device AUX, which Windows and Wine "
+                                                      "open instead of a file; give the output folder another name."},
+    {"run_references_com2", {"run", "DRAVON", "ok.scn", "--references", "com2"}, "com2 names the Windows device COM2"},
+    {"run_sounds_lpt1", {"run", "DRAVON", "ok.scn", "--sounds", "LPT1"}, "LPT1 names the Windows device LPT1"},
+    {"serve_scenarios_nul", {"serve", "DRAVON", "--scenarios", "nul"}, "nul names the Windows device NUL"},
+    // Names that only look like a device's
+    {"com0_is_no_device", {"run", "DRAVON", "com0.scn"}, "com0.scn was not found."},
+    {"nullify_is_no_device", {"run", "DRAVON", "nullify.scn"}, "nullify.scn was not found."},
+    {"missing_module_as_typed", {"run", "missing.gau", "ok.scn"}, "missing.gau was not found."},
+    // Folders and files
+    {"run_scenario_folder", {"run", "DRAVON", "sub"}, "sub is a folder, not a scenario file."},
+    {"run_module_folder", {"run", "sub", "ok.scn"}, "sub is a folder, not a gauge module."},
+    {"check_module_folder", {"check", "sub"}, "sub is a folder, not a gauge module."},
+    {"show_picture_folder", {"show", "DRAVON", "-o", "sub"}, "sub is a folder, not a picture; give a file name."},
+    {"show_picture_without_its_folder", {"show", "DRAVON", "-o", "none/x.png"}, "the picture none/x.png cannot be written: there is no folder none."},
+    {"run_out_a_file", {"run", "DRAVON", "ok.scn", "--out", "afile"}, "afile is a file, where the output folder was meant; give a folder."},
+};
+
+class PathRule : public testing::TestWithParam<RefusedPath> {};
+
+TEST_P(PathRule, IsRefusedInOneSentenceBeforeAnythingRuns) {
+    const std::filesystem::path folder = std::filesystem::path(BENCH_CLI_WORK_DIR) / ("path_rule_" + std::string(GetParam().name));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "sub");
+    const auto write = [&](const char* name, const char* text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+    };
+    write("ok.scn", "frames 1\nexpect var 123 0\n");
+    write("snapshot_nul.scn", "frames 1\nsnapshot nul\n");
+    write("devices.panel", "panel 29 26\ngauge nul.gau Dravon at 0 0\n");
+    write("afile", "the user's own file\n");
+    Arguments args = GetParam().args;
+    std::replace(args.begin(), args.end(), std::string("DRAVON"), std::string(DRAVON_MODULE_PATH));
+
+    BenchRun run = gauge_test::run_gaugebench(args, BENCH_CLI_WORK_DIR, 30, folder.string());
+    ASSERT_TRUE(run.finished) << "gaugebench " << args[0] << " hung";
+    run.err = without_carriage_returns(run.err);
+    EXPECT_EQ(run.exit_code, 2u) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(GetParam().sentence), std::string::npos) << run.err;
+    // The last line is the command's own sentence; a bad line of a file comes before it.
+    const size_t last_line = run.err.rfind('\n', run.err.size() - 2);
+    EXPECT_EQ(run.err.find("gaugebench " + args[0] + ": ", last_line == std::string::npos ? 0 : last_line + 1),
+              last_line == std::string::npos ? 0 : last_line + 1)
+        << run.err;
+    EXPECT_EQ(run.err.find("Z:\\"), std::string::npos) << "a path as the user did not type it: " << run.err;
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) entries += !entry.is_directory();
+    EXPECT_EQ(entries, 4u) << "a refused command wrote a file";
+    EXPECT_EQ(read_file(folder / "afile"), "the user's own file\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaugebench, PathRule, testing::ValuesIn(refused_paths),
+                         [](const testing::TestParamInfo<RefusedPath>& info) { return std::string(info.param.name); });
+
+#endif // DRAVON_MODULE_PATH
 
 } // namespace

@@ -69,6 +69,42 @@ TEST(GaugebenchRun, RejectsBadLinesBeforeAnythingRuns) {
     EXPECT_FALSE(fs::exists(folder / "out"));
 }
 
+// A scenario refused as a whole before the module is run: one sentence on
+// the error stream, no output folder.
+TEST(GaugebenchRun, RefusesAScenarioThatCannotRun) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        // The arguments swapped: a module where the scenario belongs.
+        {"module", read_file(DRAVON_MODULE_PATH), "module.scn is a module, not a scenario; the order is MODULE SCENARIO."},
+        // An element number the gauge does not have, refused as a bad line when the scenario is read.
+        {"element", "frames 1\nexpect text 7 up\n",
+         "element.scn:2: there is no element 7: the gauge has 2 elements, numbered 0 to 1 (see run --list-elements)"},
+    };
+    for (const Case& c : cases) {
+        fs::path folder = fresh_folder(std::string("refused_") + c.name);
+        fs::path scenario = write_scenario(folder, std::string(c.name) + ".scn", c.text);
+        BenchRun run = run_on_dravon(folder, scenario);
+        EXPECT_EQ(run.exit_code, 2u) << c.name;
+        EXPECT_TRUE(contains(run.err, c.sentence)) << run.err;
+        EXPECT_LT(run.err.size(), 400u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(folder / "out"));
+    }
+}
+
+// A UTF-8 byte-order mark, as Windows editors write it, before the first line.
+TEST(GaugebenchRun, TakesAByteOrderMarkAtTheStart) {
+    fs::path folder = fresh_folder("byte_order_mark");
+    fs::path scenario = write_scenario(folder, "marked.scn", "\xEF\xBB\xBF" "frames 1\nexpect var 123 0\n");
+    BenchRun run = run_on_dravon(folder, scenario);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "marked.scn: 1 of 1 expectations passed")) << run.out;
+}
+
 TEST(GaugebenchRun, NamesTheLineOfEveryFailedExpectation) {
     fs::path folder = fresh_folder("failing");
     fs::path scenario = write_scenario(folder, "mixed.scn",

@@ -27,6 +27,17 @@ void PrintTo(const BadScenario& bad, std::ostream* out) {
 const BadScenario bad_scenarios[] = {
     {"jump 1 2", 1, "unknown command 'jump': expected one of set, frames, click, drag, hold, hover, failure, lighting, kill, "
                     "install, snapshot, rule, expect"},
+    // A word is quoted cut to its first 80 characters, with its length; bytes
+    // that are not UTF-8, and control characters, escaped.
+    {"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij"
+     "abcdefghijabcdefghijabcdefghijabcdefghij 1",
+     1, "unknown command 'abcdefghijabcdefghijabcdefghijabcdefghij"
+        "abcdefghijabcdefghijabcdefghijabcdefghij...' (90 characters): expected one of set, frames, click, drag, hold, hover, "
+        "failure, lighting, kill, install, snapshot, rule, expect"},
+    {"set 123 \xFF\xFEone\x01", 1, "expected `set VAR VALUE`: VALUE must be a number such as 1, -0.5, 1e300, nan or inf, "
+                                 "not '\\xFF\\xFEone\\x01'"},
+    {"set 123 \xC3\xA9t\xC3\xA9", 1, "expected `set VAR VALUE`: VALUE must be a number such as 1, -0.5, 1e300, nan or inf, "
+                                   "not '\xC3\xA9t\xC3\xA9'"},
     {"frames 1\nexpect", 2, "expected what to expect after `expect`: one of event, no-event, var, text, pixel, "
                             "snapshot, cursor, help, sound-loaded"},
     {"expect colour 1", 1, "unknown expectation 'colour': expected one of event, no-event, var, text, pixel, "
@@ -55,6 +66,8 @@ const BadScenario bad_scenarios[] = {
                         "with a letter, digit or '_', not 'a/b'"},
     {"snapshot .up", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning "
                         "with a letter, digit or '_', not '.up'"},
+    {"frames 1\nsnapshot NUL.x", 2, "expected `snapshot NAME`: NAME 'NUL.x' names the Windows device NUL, which Windows "
+                                  "and Wine open instead of a picture file; pick another name"},
     {"snapshot -up", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning "
                         "with a letter, digit or '_', not '-up'"},
     {"rule 0x10144 flip 123", 1, "expected `rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | value "

@@ -121,9 +121,11 @@ TEST_P(RelocatedScenario, PassesWithTheSameEventsAndSounds) {
     const std::string scenario = std::string(BENCH_SCENARIO_DIR) + "/" + GetParam().name + ".scn";
     const std::string plain_out = work_dir(std::string("scenario_") + GetParam().name + "_plain");
     const std::string relocated_out = work_dir(std::string("scenario_") + GetParam().name + "_relocated");
-    const gauge_test::BenchRun plain = run_gaugebench({"run", GetParam().module, scenario, "--out", plain_out}, plain_out, 60);
+    // The runs' own output is captured beside the output folders, which hold one run's files only.
+    const std::string captured = work_dir(std::string("scenario_") + GetParam().name + "_captured");
+    const gauge_test::BenchRun plain = run_gaugebench({"run", GetParam().module, scenario, "--out", plain_out}, captured, 60);
     const gauge_test::BenchRun relocated =
-        run_gaugebench({"run", GetParam().module, scenario, "--out", relocated_out, "--relocate"}, relocated_out, 60);
+        run_gaugebench({"run", GetParam().module, scenario, "--out", relocated_out, "--relocate"}, captured, 60);
     ASSERT_TRUE(plain.finished && relocated.finished);
     EXPECT_EQ(plain.exit_code, 0u) << plain.out << plain.err;
     EXPECT_EQ(relocated.exit_code, 0u) << relocated.out << relocated.err;

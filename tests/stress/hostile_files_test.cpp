@@ -4,6 +4,7 @@
 // error and a non-zero exit from every command, never a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "bench_process.h"
@@ -197,6 +198,80 @@ TEST(HostileRun, AFaultAtTheStartIsReportedOnce) {
     EXPECT_NE(run.out.find("stopped.scn:0: failed: start: the host stopped the run: the mouse-area table"),
               std::string::npos)
         << run.out;
+}
+
+// An output folder holds one run's files and a verdict that is true: a run
+// that crashes or hangs after a passing one into the same --out leaves a
+// result.json that says so and none of the old pictures; a failing run
+// after a passing one leaves none of its snapshots.
+struct StoppingModule {
+    const char* name;
+    const char* module;
+    const char* stopping_line; // makes the module crash or hang at the next frame
+    const char* sentence;      // how the run's report and result.json begin the reason
+};
+
+class StaleOutputs : public testing::TestWithParam<StoppingModule> {};
+
+TEST_P(StaleOutputs, NeverOutliveTheRunThatReplacesThem) {
+    namespace fs = std::filesystem;
+    const StoppingModule& m = GetParam();
+    const fs::path out = fs::path(STRESS_WORK_DIR) / (std::string("stale_") + m.name);
+    fs::remove_all(out);
+    const auto run_into_out = [&](const std::string& scenario_name, const std::string& text) {
+        const std::string scenario = write_scenario(std::string("stale_") + m.name + "_" + scenario_name, text);
+        BenchRun run = run_gaugebench({"run", m.module, scenario, "--out", out.string()}, STRESS_WORK_DIR, 60);
+        EXPECT_TRUE(run.finished) << scenario_name;
+        return run;
+    };
+    const std::string passing = "frames 1\nsnapshot up\nexpect var 9002 0\n";
+    const auto pass_first = [&] {
+        const BenchRun passed = run_into_out("passing.scn", passing);
+        ASSERT_EQ(passed.exit_code, 0u) << passed.out << passed.err;
+        ASSERT_TRUE(fs::exists(out / "up.png"));
+        ASSERT_NE(gauge_test::read_file(out / "result.json").find("\"passed\": true"), std::string::npos);
+    };
+
+    pass_first();
+    const BenchRun stopped = run_into_out("stopping.scn", passing + m.stopping_line + "\nframes 1\nexpect var 9002 0\n");
+    EXPECT_EQ(stopped.exit_code, 3u) << stopped.out << stopped.err;
+    EXPECT_NE(stopped.out.find(m.sentence), std::string::npos) << stopped.out;
+    const std::string result = gauge_test::read_file(out / "result.json");
+    EXPECT_NE(result.find("\"passed\": false"), std::string::npos) << result;
+    EXPECT_NE(result.find(std::string("\"stopped\": \"") + m.sentence), std::string::npos) << result;
+    EXPECT_NE(result.find("\"expectations\": 1, \"passed\": 1"), std::string::npos) << "the figures so far: " << result;
+    EXPECT_FALSE(fs::exists(out / "up.png")) << "a picture of the earlier run";
+    EXPECT_FALSE(fs::exists(out.string() + ".partial"));
+
+    pass_first();
+    const BenchRun failed = run_into_out("failing.scn", "frames 1\nexpect var 9002 1\n");
+    EXPECT_EQ(failed.exit_code, 1u) << failed.out << failed.err;
+    EXPECT_NE(gauge_test::read_file(out / "result.json").find("\"passed\": false"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out / "up.png")) << "a snapshot of the earlier run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StaleOutputs,
+    testing::Values(StoppingModule{"crash", STRESS_TRAP_MODULE_PATH, "set 9002 1e300",
+                                   "module trapped (undefined behaviour) at line 5 of "}),
+    [](const testing::TestParamInfo<StoppingModule>& info) { return std::string(info.param.name); });
+
+// A folder the run cannot call its own is refused before anything runs, and
+// nothing in it is touched.
+TEST(HostileRun, LeavesAFolderOfOtherFilesAlone) {
+    namespace fs = std::filesystem;
+    const fs::path out = fs::path(STRESS_WORK_DIR) / "not_outputs";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::ofstream(out / "notes.txt", std::ios::binary) << "mine\n";
+    const std::string scenario = write_scenario("not_outputs.scn", "frames 1\nexpect var 9002 0\n");
+    const BenchRun run = run_gaugebench({"run", DRAVON_MODULE_PATH, scenario, "--out", out.string()}, STRESS_WORK_DIR);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 2u) << run.out << run.err;
+    EXPECT_NE(run.err.find("holds files that are no run's outputs (it has no result.json)"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(gauge_test::read_file(out / "notes.txt"), "mine\n");
+    EXPECT_FALSE(fs::exists(out.string() + ".partial"));
 }
 
 } // namespace

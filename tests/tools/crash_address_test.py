@@ -58,10 +58,18 @@ class CrashAddressTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertIn(expected, result.stdout)
 
-    def test_an_offset_outside_the_code_is_said_so(self):
-        result = run(str(self.map), "0x10")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("no function", result.stdout)
+    def test_an_offset_outside_every_function_is_said_so(self):
+        cases = [
+            ("0x10", "before the code"),
+            ("Brenlow.gau+0x1084", "just past the last function"),
+            ("0x1100", "in .text, beyond every function"),
+            ("0x2010", "in .rdata"),
+        ]
+        for offset, where in cases:
+            with self.subTest(where=where):
+                result = run(str(self.map), offset)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn("lies outside every function of the map", result.stdout)
 
     def test_bad_arguments_and_files(self):
         self.assertEqual(run(str(self.map), "twelve").returncode, 2)

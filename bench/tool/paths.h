@@ -1,0 +1,37 @@
+// The one rule for the paths a user names to the bench: on the command line,
+// in a panel file, in a scenario. Windows, and Wine with it, opens a device
+// instead of a file when a path's name is a device's (nul, con, aux, prn,
+// com1 to com9, lpt1 to lpt9, in any case, with any extension, in any
+// folder): reading one gives nothing or waits for ever, writing one throws
+// the bytes away. Such a path is refused before anything runs, as are a
+// folder where a file is meant and a file where a folder is meant.
+//
+// Each check throws Error with one sentence naming the path as the user gave
+// it and what it was meant to be (`what`: "scenario file", "picture").
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace bench::tool {
+
+// The device that a part of `path` names ("NUL" for "out/nul.png"); empty
+// when none does.
+std::optional<std::string> device_named_by(const std::string& path);
+
+// Why the file at `path` cannot be read as the `what`: it names a device, it
+// is a folder, it does not exist. Empty when it can be opened.
+std::optional<std::string> unreadable_file(const std::string& path, const std::string& what);
+
+// Throws Error with unreadable_file's sentence.
+void check_input_file(const std::string& path, const std::string& what);
+
+// Throws Error when the file `path` cannot be written as the `what`: it names
+// a device, it is a folder, its folder does not exist.
+void check_output_file(const std::string& path, const std::string& what);
+
+// Throws Error when `path` cannot be the folder `what` ("output folder"): it
+// names a device, or it is a file.
+void check_folder(const std::string& path, const std::string& what);
+
+} // namespace bench::tool
