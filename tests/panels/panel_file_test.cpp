@@ -1,6 +1,7 @@
 // The panel file: what it describes, every bad line refused with its line
 // and what was expected, and the loading refusals in one sentence each.
 #include <filesystem>
+#include <fstream>
 
 #include "bench/host/host_state.h"
 #include "panel_support.h"
@@ -127,8 +128,17 @@ TEST(PanelFile, AFileThatCannotBeReadIsOneSentence) {
         bench::panels::read_panel_file(path);
         FAIL() << "a missing panel file was read";
     } catch (const bench::Error& error) {
-        EXPECT_EQ(std::string(error.what()), "cannot read the panel file " + path + "; check its name.");
+        EXPECT_EQ(std::string(error.what()), path + " was not found.");
     }
+}
+
+// A UTF-8 byte-order mark, as Windows editors write it, before the first line.
+TEST(PanelFile, TakesAByteOrderMarkAtTheStart) {
+    const std::string path = work_path("marked.panel");
+    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBFpanel 40 30\ngauge Dravon.gau Dravon at 0 0\n";
+    const bench::panels::PanelFile panel_file = bench::panels::read_panel_file(path);
+    EXPECT_TRUE(panel_file.parse.errors.empty()) << panel_file.bad_lines().front();
+    EXPECT_EQ(panel_file.parse.panel.width, 40);
 }
 
 // Loading refusals: the line, and one sentence saying what is wrong.
