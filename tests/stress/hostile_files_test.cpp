@@ -253,7 +253,9 @@ TEST_P(StaleOutputs, NeverOutliveTheRunThatReplacesThem) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, StaleOutputs,
     testing::Values(StoppingModule{"crash", STRESS_TRAP_MODULE_PATH, "set 9002 1e300",
-                                   "module trapped (undefined behaviour) at line 5 of "}),
+                                   "module trapped (undefined behaviour) at line 5 of "},
+                    StoppingModule{"hang", STRESS_HANG_MODULE_PATH, "set 9001 1e301",
+                                   "module did not return within 10 s at line 5 of "}),
     [](const testing::TestParamInfo<StoppingModule>& info) { return std::string(info.param.name); });
 
 // A folder the run cannot call its own is refused before anything runs, and
