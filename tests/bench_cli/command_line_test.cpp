@@ -185,6 +185,9 @@ const RefusedPath refused_paths[] = {
     {"show_picture_folder", {"show", "DRAVON", "-o", "sub"}, "sub is a folder, not a picture; give a file name."},
     {"show_picture_without_its_folder", {"show", "DRAVON", "-o", "none/x.png"}, "the picture none/x.png cannot be written: there is no folder none."},
     {"run_out_a_file", {"run", "DRAVON", "ok.scn", "--out", "afile"}, "afile is a file, where the output folder was meant; give a folder."},
+    {"run_out_unmakeable", {"run", "DRAVON", "ok.scn", "--out", "/proc/nope"},
+     "cannot create the output folder /proc/nope (the run writes into /proc/nope.partial first); give a folder that "
+     "can be written with --out DIR."},
 };
 
 class PathRule : public testing::TestWithParam<RefusedPath> {};

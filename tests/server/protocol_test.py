@@ -101,6 +101,9 @@ class LiveProtocol(unittest.TestCase):
             ('{"cmd": "failure", "key": 1, "on": "yes"}', "`on` to be true or false"),
             ('{"cmd": "save", "name": "../../evil"}', "`save` needs `name` to be a name"),
             ('{"cmd": "mark", "name": ""}', "`mark` needs `name` to be a name"),
+            # The name becomes a file name; a Windows device's is none.
+            ('{"cmd": "save", "name": "NUL"}', "not a Windows device's (nul, con, aux"),
+            ('{"cmd": "mark", "name": "com1.x"}', "`mark` needs `name` to be a name"),
             ('{"cmd": "rules", "text": "' + "x" * 20000 + '"}', "a text of at most 16384 bytes"),
             ("[" * 5000 + "]" * 5000, "a JSON object"),
             ('{"cmd": "step"}', "`step` runs one frame while the host is paused"),
