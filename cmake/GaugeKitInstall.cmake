@@ -1,12 +1,16 @@
 # The kit as this tree builds and installs it:
 #
-#   build/dist/gaugebench           the bench's launcher (tools/gaugebench), beside gaugebench.exe;
+#   build/dist/gaugebench           the bench's launcher (tools/gaugebench), beside gaugebench.exe
+#                                   and its debugging session gaugebench_debug.py (with
+#                                   gaugebench_hook.gdb, which an editor's gdb sources too);
 #                                   GAUGEBENCH_LAUNCHER, which add_gauge_scenario_test() runs
 #   target `deliverables`           the modules (not their checked twins), Audrel.dll, the bench
 #                                   and its launcher: what the demo shows, without any test
 #   cmake --install build --prefix DIR [--component kit]
 #                                   the kit for a gauge project outside this tree:
-#     DIR/bin/                      gaugebench.exe, its launcher `gaugebench`, Audrel.dll, page/ (serve)
+#     DIR/bin/                      gaugebench.exe, its launcher `gaugebench`, gaugebench_debug.py and
+#                                   gaugebench_hook.gdb,
+#                                   Audrel.dll, page/ (serve)
 #     DIR/include/gaugekit/         framework/ (headers, and the sources compiled into each module),
 #                                   audrel/sound_library.h
 #     DIR/lib/                      libaudrel_import.a, cmake/GaugeKit/ (find_package(GaugeKit))
@@ -22,6 +26,10 @@ get_filename_component(_kit_source_dir ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # executable target's.
 set(GAUGEBENCH_LAUNCHER ${GAUGE_DIST_DIR}/gaugebench)
 configure_file(${_kit_source_dir}/tools/gaugebench ${GAUGEBENCH_LAUNCHER} COPYONLY)
+# The launcher's debugging session (--debug), which it finds beside itself.
+foreach(file gaugebench_debug.py gaugebench_hook.gdb)
+    configure_file(${_kit_source_dir}/tools/${file} ${GAUGE_DIST_DIR}/${file} COPYONLY)
+endforeach()
 
 add_custom_target(deliverables)
 function(_gauge_kit_deliverables)
@@ -34,7 +42,9 @@ function(_gauge_kit_deliverables)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _gauge_kit_deliverables)
 
-install(PROGRAMS ${_kit_source_dir}/tools/gaugebench DESTINATION bin COMPONENT kit)
+install(PROGRAMS ${_kit_source_dir}/tools/gaugebench ${_kit_source_dir}/tools/gaugebench_debug.py
+    DESTINATION bin COMPONENT kit)
+install(FILES ${_kit_source_dir}/tools/gaugebench_hook.gdb DESTINATION bin COMPONENT kit)
 install(FILES
         ${CMAKE_CURRENT_LIST_DIR}/GaugeModule.cmake
         ${CMAKE_CURRENT_LIST_DIR}/GaugeBitmaps.cmake
@@ -56,6 +66,7 @@ install(FILES
         ${_kit_source_dir}/docs/rules.md
         ${_kit_source_dir}/docs/panels.md
         ${_kit_source_dir}/docs/crash-reports.md
+        ${_kit_source_dir}/docs/debugging.md
         ${_kit_source_dir}/docs/commands.md
         ${_kit_source_dir}/docs/live-bench.md
     DESTINATION share/gaugekit/docs COMPONENT kit)
@@ -67,6 +78,7 @@ install(FILES
         ${_kit_source_dir}/docs/pictures/panel_filters.png
         ${_kit_source_dir}/docs/pictures/live-bench.png
         ${_kit_source_dir}/docs/pictures/quellan.png
+        ${_kit_source_dir}/docs/pictures/debugging.png
     DESTINATION share/gaugekit/docs/pictures COMPONENT kit)
 # The example project, a gauge to start from.
 install(DIRECTORY ${_kit_source_dir}/examples/flaps DESTINATION share/gaugekit/examples COMPONENT kit)

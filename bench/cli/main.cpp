@@ -1,6 +1,8 @@
 // gaugebench: the substitute host as a tool for gauge authors. Loads a real
 // .gau, checks its records, shows it, runs scenarios against it, stresses it
 // and measures its cost.
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,10 +33,31 @@ const std::vector<Subcommand>& subcommands() {
     return commands;
 }
 
+// Under the launcher's debugging session, Wine's debugger starts the bench on
+// a console of its own, which no terminal shows: the launcher passes
+// `--debug-output FOLDER` last, and shows the files out and err there as they grow.
+std::vector<char*> without_debug_output(int argc, char** argv) {
+    std::vector<char*> words(argv, argv + argc);
+    if (words.size() >= 3 && std::string(words[words.size() - 2]) == "--debug-output") {
+        const std::string folder = words.back();
+        words.resize(words.size() - 2);
+        if (std::freopen((folder + "\\out").c_str(), "w", stdout) == nullptr ||
+            std::freopen((folder + "\\err").c_str(), "w", stderr) == nullptr) {
+            std::exit(bench::tool::exit_unusable);
+        }
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
+    }
+    return words;
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int raw_argc, char** raw_argv) {
     using namespace bench::tool;
+    std::vector<char*> words = without_debug_output(raw_argc, raw_argv);
+    const int argc = static_cast<int>(words.size());
+    char** argv = words.data();
     const std::string command = argc >= 2 ? argv[1] : "";
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << overview(subcommands());

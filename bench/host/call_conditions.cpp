@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bench/host/crash_guard.h"
+#include "bench/host/debugger.h"
 #include "bench/host/host_state.h"
 
 namespace bench {
@@ -195,6 +196,8 @@ void ModuleCalls::run(std::vector<std::string>& faults, const void* function, Na
         Measure measure;
         measured_call(thunk, call, measure);
         record_stack(function, name, naming, measure);
+    } else if (debugger_attached()) {
+        detail::call_into_module_named(name(naming), thunk, call);
     } else {
         thunk(call);
     }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 
+#include "bench/host/debugger.h"
 #include "bench/host/host_state.h"
 #include "bench/tool/link_map.h"
 #include "bench/tool/text.h"
@@ -278,6 +279,7 @@ void CrashGuard::watch() {
         if (fault_handed.load()) report_fault();
         if (stopping_) return;
         if (woke == WAIT_OBJECT_0 || reporting.load()) continue;
+        if (debugger_attached()) continue; // a call stopped at a breakpoint is no hang
         const uint64_t serial = outer_call_serial.load();
         if (open_depth.load() == 0) {
             watched_serial = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "bench/host/call_conditions.h"
+#include "bench/host/debugger.h"
 #include "bench/host/host_state.h"
 #include "bench/host/record_walk.h"
 #include "bench/records/walk.h"
@@ -121,6 +122,7 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
         for (uint32_t gauge : model.gauge_list->entries) {
             module->gauges_.push_back(reinterpret_cast<GAUGEHDR*>(static_cast<uintptr_t>(gauge)));
         }
+        detail::announce_module_to_debugger(handle, file->image_base, path);
     } catch (const Error& e) {
         error = e.what();
         // Sentences about a record name the gauge; say which file it is in.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bench/host/debugger.h"
 #include "bench/scenario/rules.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
@@ -360,6 +361,8 @@ RunResult ScenarioRunner::run(const Scenario& scenario) {
     for (size_t i = 0; started && i < scenario.lines.size(); ++i) {
         const ScenarioLine& line = scenario.lines[i];
         current_line_ = line.line;
+        bench::set_debug_position("scenario line " + std::to_string(line.line) + " `" + line.text + "`, after frame " +
+                                  std::to_string(host_.frame_count()));
         if (!context.guarded(line.text, [&] { context.run_line(line); })) break;
     }
     current_line_ = 0;

@@ -1,5 +1,7 @@
 #include "bench/tool/command.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <exception>
 #include <ostream>
@@ -114,6 +116,26 @@ int32_t whole_number_option(const CommandLine& line, const std::string& name, in
                      ", not '" + given + "'.");
 }
 
+const OptionForm debug_option = {"--debug", nullptr,
+                                  "start the bench under gdb (the launcher runs i686-w64-mingw32-gdb; docs/debugging.md)"};
+const OptionForm debug_server_option = {
+    "--debug-server", nullptr, "start the bench ready for a debugger and print what an editor needs to attach"};
+const OptionForm break_option = {"--break", "FUNCTION|FILE:LINE",
+                                 "with --debug: stop there (repeatable); otherwise gdb stops at a crash"};
+
+namespace {
+
+// --debug reaches the bench itself only when it was not started by the launcher.
+void check_debug_options(const CommandLine& line) {
+    const bool asked = line.has(debug_option.name) || line.has(debug_server_option.name) || line.has(break_option.name);
+    if (asked && IsDebuggerPresent() == 0) {
+        throw UsageError("--debug, --debug-server and --break are the launcher's: run the command through "
+                         "`gaugebench` (tools/gaugebench, beside gaugebench.exe), which starts the bench under gdb.");
+    }
+}
+
+} // namespace
+
 int run_subcommand(const CommandForm& form, const Arguments& args, std::ostream& out, std::ostream& err,
                    const std::function<int(const CommandLine&)>& body) {
     const std::string prefix = std::string("gaugebench ") + form.name + ": ";
@@ -122,7 +144,9 @@ int run_subcommand(const CommandForm& form, const Arguments& args, std::ostream&
         return exit_passed;
     }
     try {
-        return body(parse_command_line(args, form));
+        const CommandLine line = parse_command_line(args, form);
+        check_debug_options(line);
+        return body(line);
     } catch (const UsageError& problem) {
         err << prefix << problem.what() << "\n" << usage(form);
     } catch (const std::exception& fault) {

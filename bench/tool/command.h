@@ -30,6 +30,14 @@ struct OptionForm {
     const char* help;  // one line for the usage
 };
 
+// The options of a command that runs module code under the debugger. The
+// launcher (tools/gaugebench) acts on them: it starts the bench under gdb and
+// passes them on, and the bench ignores them once a debugger is attached.
+// Without one, run_subcommand refuses them with a sentence that names the launcher.
+extern const OptionForm debug_option;
+extern const OptionForm debug_server_option;
+extern const OptionForm break_option;
+
 struct CommandForm {
     const char* name;                  // "check"
     std::vector<const char*> synopses; // each after "gaugebench NAME ": "[--json] MODULE.gau"

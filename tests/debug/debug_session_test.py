@@ -1,0 +1,196 @@
+"""gaugebench --debug driven by gdb in batch mode, as CI runs it.
+
+Each case runs a bench command through the launcher with --debug and
+--debug-commands FILE: gdb runs FILE's commands at the first stop and ends.
+The cases stop in the flaps lever's mouse function during a scenario's click
+(also loaded relocated) and at a crash in a fixture module, and read the
+source line, the arguments and the locals there. The safety cases: the
+debugger's port is in a network of the session's own that has loopback
+only, one debugger may attach and no second, and --debug without gdb names
+the package to install. Every case prints the time from the command to the
+first stop.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ARGS = None
+SESSION_SECONDS = 240
+
+
+def json_with_comments(path):
+    """An editor's configuration file: JSON with // comments on lines of their own."""
+    lines = [line for line in Path(path).read_text().splitlines() if not line.strip().startswith("//")]
+    return json.loads("\n".join(lines))
+
+
+def line_of(path, marker):
+    """The 1-based number of the line of `path` that holds `marker`."""
+    for number, text in enumerate(Path(path).read_text().splitlines(), 1):
+        if marker in text:
+            return number
+    raise AssertionError(f"{marker!r} is not in {path}")
+
+
+class DebugSession(unittest.TestCase):
+    def setUp(self):
+        self.folder = Path(tempfile.mkdtemp(prefix="debug-test-"))
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def debug(self, command, commands, *options):
+        """Runs the launcher under gdb; gdb runs `commands` at the first stop.
+        Returns (gdb's and the bench's output, seconds to the first stop)."""
+        script = self.folder / "commands.gdb"
+        script.write_text('python print("first stop at %.3f" % __import__("time").time())\n' + commands)
+        started = time.time()
+        done = subprocess.run([ARGS.launcher, *command, "--debug", "--debug-commands", str(script), *options],
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=SESSION_SECONDS)
+        output = done.stdout + done.stderr
+        stop = re.search(r"first stop at ([0-9.]+)", output)
+        self.assertIsNotNone(stop, "gdb never stopped:\n" + output)
+        seconds = float(stop.group(1)) - started
+        print(f"{self.id().rsplit('.', 1)[1]}: {seconds:.1f} s from the command to the first stop")
+        return output, seconds
+
+    def flaps_run(self, *extra):
+        return ["run", ARGS.flaps, ARGS.flaps_scenario, "--out", str(self.folder / "out"), *extra]
+
+    def test_stops_in_the_flaps_mouse_function_at_the_click(self):
+        line = line_of(ARGS.flaps_source, "const int32_t y = point->y")
+        output, _ = self.debug(self.flaps_run(), "print *point\ninfo locals\nbt\n",
+                               "--break", f"flaps.cpp:{line}")
+        self.assertRegex(output, rf"flaps_mouse_cb .*at .*flaps\.cpp:{line}")
+        self.assertRegex(output, r"\$1 = \{\s*x = 32,\s*y = 40\s*\}", "the click's point")
+        self.assertRegex(output, r"\by = 40\b", "the height, bounded to the slot")
+        self.assertRegex(output, r"\bdetent = 0\b", "the detent of a click at height 40")
+        # The bench's own frame says what it was doing.
+        self.assertRegex(output, r"gaugebench_call_into_module \(entry_point=0x[0-9a-f]+ \"[^\"]*mouse function")
+        self.assertRegex(output, r"scenario line \d+ `click 32 40`")
+
+    def test_stops_at_the_crash_with_its_source_line_and_locals(self):
+        line = line_of(ARGS.crash_source, "// the crash line")
+        output, _ = self.debug(["run", ARGS.crash_fixture, ARGS.crash_scenario, "--out", str(self.folder / "out")],
+                               "info locals\ninfo args\nbt\n")
+        self.assertIn("SIGSEGV", output)
+        self.assertRegex(output, rf"crash_mouse_cb .*at .*crash_fixture\.cpp:{line}")
+        self.assertRegex(output, r"height = 21", "7 pixels down, times 3")
+        self.assertRegex(output, r"scenario line \d+ `click 5 7`")
+
+    def test_a_relocated_module_is_known_where_it_lies(self):
+        output, _ = self.debug(self.flaps_run("--relocate"), "print *point\ninfo locals\nbt 1\n",
+                               "--break", "flaps_mouse_cb")
+        self.assertRegex(output, r"is loaded at 0x[0-9A-Fa-f]+ \(relocated from 0x[0-9A-Fa-f]+\)")
+        self.assertRegex(output, r"flaps_mouse_cb \(point=0x[0-9a-f]+")
+        self.assertRegex(output, r"\$1 = \{\s*x = 32,\s*y = 40\s*\}")
+        self.assertRegex(output, r"\bdetent = 0\b")
+
+    def test_the_session_is_reachable_by_one_debugger_through_its_socket_alone(self):
+        session = subprocess.Popen([ARGS.launcher, *self.flaps_run(), "--debug-server"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: session.poll() is None and session.kill())
+        path = None
+        for text in session.stdout:
+            found = re.match(r"debug server: attach \S+ to (\S+)", text)
+            if found:
+                path = found.group(1)
+                break
+        self.assertIsNotNone(path, "the session printed no attach line")
+        # The proxy's port lies in the session's own network: loopback only,
+        # and not this one.
+        self.assertNotEqual(os.readlink(f"/proc/{session.pid}/ns/net"), os.readlink("/proc/self/ns/net"))
+        interfaces = [line.split(":")[0].strip() for line in open(f"/proc/{session.pid}/net/dev").readlines()[2:]]
+        self.assertEqual(interfaces, ["lo"])
+        ports = [int(f.split()[1].rsplit(":", 1)[1], 16) for f in open(f"/proc/{session.pid}/net/tcp").readlines()[1:]
+                 if f.split()[3] == "0A"]
+        self.assertTrue(ports, "the proxy listens on no port in the session's network")
+        for port in ports:
+            with self.assertRaises(OSError, msg=f"port {port} is reachable from outside the session"):
+                socket.create_connection(("127.0.0.1", port), timeout=2).close()
+        # The socket is this user's alone, and takes one debugger.
+        self.assertEqual(os.stat(os.path.dirname(path)).st_mode & 0o777, 0o700)
+        first = socket.socket(socket.AF_UNIX)
+        first.connect(path)
+        deadline = time.monotonic() + 10
+        while os.path.exists(path) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        second = socket.socket(socket.AF_UNIX)
+        with self.assertRaises(OSError, msg="a second debugger attached"):
+            second.connect(path)
+        # The session ends when its debugger leaves.
+        first.close()
+        self.assertIsNotNone(session.wait(timeout=60))
+
+    def test_the_editor_configuration_stops_in_the_mouse_function(self):
+        """What examples/flaps/.vscode does: the task starts the session with
+        a fixed socket, the C/C++ extension's gdb attaches there, runs the
+        launch's commands and continues."""
+        launch = json_with_comments(Path(ARGS.flaps_source).parent / ".vscode" / "launch.json")["configurations"][0]
+        tasks = json_with_comments(Path(ARGS.flaps_source).parent / ".vscode" / "tasks.json")["tasks"]
+        task = next(t for t in tasks if t["label"] == launch["preLaunchTask"])
+        kit_bin = os.path.dirname(ARGS.launcher)
+        words = task["command"].split()
+        self.assertEqual(words[0], '"$GAUGEBENCH"')
+        socket_path = str(self.folder / "gdb.sock")
+        fixed = {"build/dist/Flaps.gau": ARGS.flaps, "scenarios/flaps.scn": ARGS.flaps_scenario,
+                 "build/gdb.sock": socket_path, "build/debug-run": str(self.folder / "out")}
+        command = [ARGS.launcher] + [fixed.get(w, w) for w in words[1:]]
+        started = time.time()
+        session = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: session.poll() is None and session.kill())
+        for text in session.stdout:
+            if re.match(task["problemMatcher"]["background"]["endsPattern"], text):
+                break
+        self.assertTrue(os.path.exists(socket_path), "no socket at --debug-socket's path")
+        def editor(text):
+            return text.replace("${userHome}/gaugekit/bin", kit_bin).replace("${workspaceFolder}/build/gdb.sock",
+                                                                              socket_path)
+        gdb = [editor(launch["miDebuggerPath"]), "-batch", "-ex", "file " + editor(launch["program"]),
+               "-ex", "target remote " + editor(launch["miDebuggerServerAddress"])]
+        for step in launch["postRemoteConnectCommands"]:
+            gdb += ["-ex", editor(step["text"])]
+        gdb += ["-ex", "continue", "-ex", 'python print("first stop at %.3f" % __import__("time").time())',
+                "-ex", "info locals"]
+        done = subprocess.run(gdb, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=SESSION_SECONDS)
+        output = done.stdout + done.stderr
+        self.assertRegex(output, r"flaps_mouse_cb \(point=0x[0-9a-f]+\) at .*flaps\.cpp:\d+", output)
+        self.assertRegex(output, r"\by = 40\b")
+        stop = re.search(r"first stop at ([0-9.]+)", output)
+        print(f"editor: {float(stop.group(1)) - started:.1f} s from the task to the first stop")
+        self.assertIsNotNone(session.wait(timeout=60))
+
+    def test_without_gdb_it_names_the_package(self):
+        tools = self.folder / "bin"
+        tools.mkdir()
+        for tool in ("dirname", "readlink", "wine", "python3"):
+            os.symlink(shutil.which(tool), tools / tool)
+        done = subprocess.run([ARGS.launcher, *self.flaps_run(), "--debug"], capture_output=True, text=True,
+                              env=dict(os.environ, PATH=str(tools)), timeout=60)
+        self.assertEqual(done.returncode, 127, done.stderr)
+        self.assertIn("install the Debian package gdb-mingw-w64", done.stderr)
+
+    def test_the_bench_alone_refuses_debug_and_names_the_launcher(self):
+        bench = os.path.join(os.path.dirname(ARGS.launcher), "gaugebench.exe")
+        done = subprocess.run(["wine", bench, *self.flaps_run(), "--debug"], capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("are the launcher's", done.stderr)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    for name in ("launcher", "flaps", "flaps-scenario", "flaps-source", "crash-fixture", "crash-scenario",
+                 "crash-source"):
+        parser.add_argument("--" + name, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

@@ -1,0 +1,398 @@
+#!/usr/bin/env python3
+"""gaugebench --debug: a bench command under gdb, started by the launcher.
+
+    gaugebench_debug.py BENCH.exe COMMAND ARGS...   (ARGS hold --debug or --debug-server)
+
+Called by the launcher (tools/gaugebench) when a command's words hold
+--debug or --debug-server. It starts the bench under Wine's gdb proxy
+(winedbg --gdb), ready for the debugger before the bench's first instruction,
+and then
+  --debug           runs i686-w64-mingw32-gdb on it in this terminal: the
+                    module's symbols are read where the module was really
+                    loaded, the --break places are set, and gdb runs the
+                    bench until one of them or a crash;
+  --debug-server    prints what an editor's debugger needs to attach (the
+                    socket and the gdb commands file) and waits for the bench
+                    to end.
+--debug-commands FILE (for scripts and CI) runs gdb in batch mode: after the
+start-up commands, FILE's commands, then gdb ends.
+
+Safety: winedbg's proxy listens on a TCP port of every interface of its
+wineserver's network. So the session has a Wine prefix of its own (its
+registry copied from the user's, its drive_c the user's own) whose wineserver
+starts inside a private network namespace that holds nothing but loopback:
+the port is reachable from nowhere else, this machine included. The debugger
+reaches it through a Unix socket in a folder only this user can open, which
+accepts one debugger and then no other; the proxy itself accepts only one.
+"""
+import ctypes
+import fcntl
+import os
+import shutil
+import signal
+import socket
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+GDB = "i686-w64-mingw32-gdb"
+# The commands that read each loaded module's symbols, beside this script.
+HOOK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gaugebench_hook.gdb")
+GDB_PACKAGE = "gdb-mingw-w64"
+CLONE_NEWUSER = 0x10000000
+CLONE_NEWNET = 0x40000000
+SIOCSIFFLAGS = 0x8914
+IFF_UP = 0x1
+TCP_LISTEN = "0A"
+START_SECONDS = 60
+# How long a bench the debugger has left may run on to its end (a detached
+# gdb lets it go) before the session ends it.
+DETACHED_SECONDS = 10
+EXIT_UNUSABLE = 2
+EXIT_TOOL_MISSING = 127
+
+
+class SessionError(Exception):
+    """A sentence for the user; the session cannot start."""
+
+
+def say(text):
+    print("gaugebench: debug: " + text, file=sys.stderr, flush=True)
+
+
+# --- the command line --------------------------------------------------------
+
+def split_arguments(words):
+    """(bench words, mode, breaks, commands file, socket path): the debug options taken out
+    of the bench's words; the bench is given --debug back so that its own
+    command line shows what was asked (it ignores it under a debugger)."""
+    bench, breaks, commands, mode, socket_path = [], [], None, None, None
+    i = 0
+    while i < len(words):
+        word = words[i]
+        name, eq, value = word.partition("=")
+        if name in ("--break", "--debug-commands", "--debug-socket"):
+            if not eq:
+                if i + 1 >= len(words):
+                    raise SessionError(name + " needs a value: --break FUNCTION or FILE:LINE, "
+                                       "--debug-commands FILE")
+                i += 1
+                value = words[i]
+            if name == "--break":
+                breaks.append(value)
+            elif name == "--debug-socket":
+                socket_path = value
+            else:
+                commands = value
+        elif word == "--debug":
+            mode = mode or "debug"
+        elif word == "--debug-server":
+            mode = "server"
+        else:
+            bench.append(word)
+        i += 1
+    if breaks and mode is None:
+        raise SessionError("--break needs --debug or --debug-server")
+    if socket_path and mode != "server":
+        raise SessionError("--debug-socket needs --debug-server")
+    return bench + ["--debug"], mode, breaks, commands, socket_path
+
+
+# --- the private network -----------------------------------------------------
+
+def enter_private_network():
+    """Moves this process (and all it starts) into a new network namespace
+    with loopback only; without root, inside a user namespace of its own
+    that maps this user to itself."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    uid, gid = os.getuid(), os.getgid()
+    flags = CLONE_NEWNET | (CLONE_NEWUSER if uid != 0 else 0)
+    if libc.unshare(flags) != 0:
+        error = os.strerror(ctypes.get_errno())
+        raise SessionError("this machine refuses a private network namespace (" + error + "), which keeps the "
+                           "debugger's port away from every network; allow unprivileged user namespaces "
+                           "(sysctl kernel.unprivileged_userns_clone=1) or run as root")
+    if flags & CLONE_NEWUSER:
+        with open("/proc/self/setgroups", "w") as f:
+            f.write("deny")
+        with open("/proc/self/uid_map", "w") as f:
+            f.write("%d %d 1" % (uid, uid))
+        with open("/proc/self/gid_map", "w") as f:
+            f.write("%d %d 1" % (gid, gid))
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        fcntl.ioctl(s, SIOCSIFFLAGS, struct.pack("16sH14x", b"lo", IFF_UP))
+
+
+def tcp_listeners():
+    """The ports listened on in this process's network namespace."""
+    ports = set()
+    for table in ("/proc/self/net/tcp", "/proc/self/net/tcp6"):
+        try:
+            with open(table) as f:
+                next(f)
+                for line in f:
+                    fields = line.split()
+                    if fields[3] == TCP_LISTEN:
+                        ports.add(int(fields[1].rsplit(":", 1)[1], 16))
+        except OSError:
+            pass
+    return ports
+
+
+# --- the session's Wine prefix ----------------------------------------------
+
+def session_prefix(user_prefix, folder):
+    """A prefix for this session alone: the user's registry copied (changes
+    are dropped at the end), the user's own drive_c, the same drives."""
+    if not os.path.isfile(os.path.join(user_prefix, "system.reg")):
+        raise SessionError("the Wine prefix " + user_prefix + " is not set up; run any gaugebench command once "
+                           "without --debug, which sets it up")
+    prefix = os.path.join(folder, "prefix")
+    os.mkdir(prefix)
+    for name in ("system.reg", "user.reg", "userdef.reg", ".update-timestamp"):
+        if os.path.exists(os.path.join(user_prefix, name)):
+            shutil.copy2(os.path.join(user_prefix, name), prefix)
+    os.symlink(os.path.join(os.path.abspath(user_prefix), "drive_c"), os.path.join(prefix, "drive_c"))
+    devices = os.path.join(prefix, "dosdevices")
+    os.mkdir(devices)
+    for name in os.listdir(os.path.join(user_prefix, "dosdevices")):
+        target = os.path.join(user_prefix, "dosdevices", name)
+        if os.path.islink(target):
+            os.symlink(os.readlink(target), os.path.join(devices, name))
+    return prefix
+
+
+def private_socket_path(path):
+    """`path` for the debugger's socket (--debug-socket, for an editor that
+    needs a fixed one), if its folder is this user's alone to write in."""
+    path = os.path.abspath(path)
+    folder = os.path.dirname(path)
+    try:
+        info = os.stat(folder)
+    except OSError:
+        raise SessionError("--debug-socket " + path + ": its folder " + folder + " does not exist")
+    if info.st_uid != os.getuid() or info.st_mode & 0o022:
+        raise SessionError("--debug-socket " + path + ": its folder " + folder + " must be yours and writable by "
+                           "no one else, or another user could put a socket of theirs there")
+    if os.path.lexists(path):
+        if not stat.S_ISSOCK(os.lstat(path).st_mode):
+            raise SessionError("--debug-socket " + path + " exists and is not a socket; name another file")
+        os.unlink(path)  # an earlier session's, left behind
+    return path
+
+
+# --- the relay between the debugger's socket and the proxy's port -------------
+
+class Relay:
+    """A Unix socket that takes one debugger and joins it to the proxy's port."""
+
+    def __init__(self, path):
+        self.path = path
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        os.chmod(path, 0o600)
+        self.listener.listen(1)
+        self.attached = threading.Event()
+        self.detached = threading.Event()
+
+    def serve(self, port):
+        threading.Thread(target=self._serve, args=(port,), daemon=True).start()
+
+    def _serve(self, port):
+        debugger, _ = self.listener.accept()
+        # One debugger per session: no other can connect once this one has.
+        self.listener.close()
+        os.unlink(self.path)
+        self.attached.set()
+        proxy = socket.create_connection(("127.0.0.1", port))
+        threading.Thread(target=self._pump, args=(proxy, debugger), daemon=True).start()
+        self._pump(debugger, proxy)
+        self.detached.set()
+
+    @staticmethod
+    def _pump(source, sink):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+        except OSError:
+            pass
+        for s in (source, sink):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+# --- the bench's output ------------------------------------------------------
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class BenchOutput:
+    """The bench's standard output and error, which Wine's debugger gives a
+    console of its own: the bench writes them to two files of the session
+    (--debug-output), shown here as they grow."""
+
+    def __init__(self, folder):
+        self.streams = []
+        for name, sink in (("out", sys.stdout), ("err", sys.stderr)):
+            path = os.path.join(folder, name)
+            open(path, "w").close()
+            self.streams.append((open(path, "rb"), sink))
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._show, daemon=True)
+        self.thread.start()
+
+    def _copy(self):
+        for source, sink in self.streams:
+            data = source.read()
+            if data:
+                sink.buffer.write(data)
+                sink.flush()
+
+    def _show(self):
+        while not self.stopping.wait(0.1):
+            self._copy()
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join()
+        self._copy()
+
+
+# --- gdb's commands ----------------------------------------------------------
+
+def gdb_quoted(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def start_up_commands(bench_exe, socket_path, breaks):
+    """What gdb runs before the bench's first instruction: the bench's own
+    symbols, the connection, the module hook and the breakpoints."""
+    lines = [
+        "set pagination off",
+        "set confirm off",
+        "set print pretty on",
+        "file " + gdb_quoted(os.path.abspath(bench_exe)),
+        "target remote " + socket_path,
+        "source " + HOOK,  # the rest of the line is the file name
+    ]
+    for place in breaks:
+        lines.append("break " + place)
+    return "\n".join(lines) + "\n"
+
+
+# --- the session ---------------------------------------------------------------
+
+def wait_for_port(before, bench, deadline):
+    while time.monotonic() < deadline:
+        if bench.poll() is not None:
+            raise SessionError("Wine's debugger proxy (winedbg --gdb) ended before it was ready (status %d)"
+                               % bench.returncode)
+        new = tcp_listeners() - before
+        if new:
+            return min(new)
+        time.sleep(0.05)
+    raise SessionError("Wine's debugger proxy did not open its port within %d s" % START_SECONDS)
+
+
+def end_session(env, bench):
+    try:
+        bench.wait(timeout=DETACHED_SECONDS)
+    except subprocess.TimeoutExpired:
+        bench.terminate()
+    subprocess.call(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def run(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return EXIT_UNUSABLE
+    bench_exe = argv[1]
+    words, mode, breaks, commands, socket_path = split_arguments(argv[2:])
+    gdb = shutil.which(GDB)
+    if gdb is None:
+        raise SessionError("--debug needs the MinGW debugger " + GDB + ", which is not installed: install the "
+                           "Debian package " + GDB_PACKAGE + " (tools/setup.sh installs it), then run again",
+                           EXIT_TOOL_MISSING)
+    user_prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+    started = time.monotonic()
+    folder = tempfile.mkdtemp(prefix="gaugebench-debug-")  # mode 0700: this user's alone
+    try:
+        env = dict(os.environ, WINEPREFIX=session_prefix(user_prefix, folder))
+        enter_private_network()
+        socket_path = private_socket_path(socket_path) if socket_path else os.path.join(folder, "gdb.sock")
+        relay = Relay(socket_path)
+        before = tcp_listeners()
+        if mode == "debug":
+            # Ctrl-C in the terminal is gdb's, which stops the bench with it:
+            # it must end neither this session nor the bench.
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+        output = BenchOutput(folder)
+        bench = subprocess.Popen(["wine", "winedbg", "--gdb", "--no-start", bench_exe, *words, "--debug-output",
+                                  windows_path(folder)], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            port = wait_for_port(before, bench, started + START_SECONDS)
+            relay.serve(port)
+            script = os.path.join(folder, "start.gdb")
+            with open(script, "w") as f:
+                f.write(start_up_commands(bench_exe, socket_path, breaks))
+            say("the bench waits for the debugger (Wine prefix %s, private network, ready in %.1f s)"
+                % (user_prefix, time.monotonic() - started))
+            if mode == "server":
+                return serve(script, socket_path, relay, bench)
+            return debug(gdb, script, commands, bench)
+        finally:
+            end_session(env, bench)
+            output.stop()
+            if os.path.lexists(socket_path):
+                os.unlink(socket_path)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def serve(script, socket_path, relay, bench):
+    """Prints how to attach and waits for the bench to end."""
+    with open(script) as f:
+        commands = f.read()
+    print("debug server: attach " + GDB + " to " + socket_path + "\n"
+          "  gdb commands (also in " + script + "):\n" +
+          "".join("    " + line + "\n" for line in commands.splitlines()) +
+          "  the session ends with the bench; one debugger may attach", flush=True)
+    # The session lasts while the bench runs and no debugger has left it.
+    while bench.poll() is None and not relay.detached.wait(0.2):
+        pass
+    return 0
+
+
+def debug(gdb, script, commands, bench):
+    command = [gdb, "-q", "-x", script]
+    if commands:
+        command = [gdb, "-q", "-batch", "-x", script, "-ex", "continue", "-x", commands]
+    else:
+        command += ["-ex", "continue"]
+    return subprocess.call(command, restore_signals=True, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+
+
+def main(argv):
+    try:
+        return run(argv)
+    except SessionError as problem:
+        status = problem.args[1] if len(problem.args) > 1 else EXIT_UNUSABLE
+        print("gaugebench: " + problem.args[0] + ".", file=sys.stderr)
+        return status
+    except KeyboardInterrupt:
+        return 130
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
