@@ -155,15 +155,27 @@ std::string in_call() {
     return call.empty() ? std::string() : " in " + call;
 }
 
+// How long the command may take to record its verdict before the process
+// ends regardless: the stopped thread may hold a lock the recording needs.
+constexpr DWORD record_limit_ms = 5000;
+
+DWORD WINAPI record_verdict(void* sentence) {
+    try {
+        guarded->record(*static_cast<const std::string*>(sentence));
+    } catch (const std::exception& failed) {
+        std::cerr << "the verdict could not be recorded: " << failed.what() << std::endl;
+    }
+    return 0;
+}
+
 [[noreturn]] void report_and_end(const std::string& sentence) {
     std::cout.flush();
     std::cout << sentence << "\n" << guarded->summary() << std::endl;
     std::cerr.flush();
     if (guarded->record) {
-        try {
-            guarded->record(sentence);
-        } catch (const std::exception& failed) {
-            std::cerr << "the verdict could not be recorded: " << failed.what() << std::endl;
+        HANDLE recording = CreateThread(nullptr, 0, record_verdict, const_cast<std::string*>(&sentence), 0, nullptr);
+        if (recording != nullptr && WaitForSingleObject(recording, record_limit_ms) == WAIT_TIMEOUT) {
+            std::cerr << "the verdict could not be recorded within " << record_limit_ms / 1000 << " s." << std::endl;
         }
     }
     TerminateProcess(GetCurrentProcess(), exit_module_crashed);

@@ -58,7 +58,8 @@ public:
 
     // Has `record` called with the report's sentence before the process
     // ends, so that a command leaves its verdict behind (run's result.json).
-    // It runs on the guard's thread, after the report is printed.
+    // It runs after the report is printed, on a thread of its own, and the
+    // process ends when it returns or after 5 s, whichever comes first.
     void record_report_with(std::function<void(const std::string& sentence)> record);
 
 private:
