@@ -158,5 +158,17 @@ TEST(HostilePanel, TheHungGaugeIsNamedBesideAWellBehavedOne) {
     }
 }
 
+// `check` of a panel loads its modules to check the placements, but calls
+// none of their code: a module whose init entry never returns passes.
+TEST(HostilePanel, CheckRunsNoModuleEntry) {
+    const std::string panel = std::string(VERDICT_WORK_DIR) + "/hostile_init.panel";
+    std::ofstream(panel, std::ios::binary) << "panel 100 40\nbackground #000000\n"
+                                           << "gauge " << HOSTILE_DIR << "/HostileLoopInit.gau Hostile at 50 0\n";
+    const BenchRun run = run_gaugebench({"check", panel}, VERDICT_WORK_DIR, 60);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_NE(run.out.find("1 module and 1 placement pass"), std::string::npos) << run.out;
+}
+
 } // namespace
 } // namespace verdict_test
