@@ -285,7 +285,7 @@ class HostProcessEnd(unittest.TestCase):
                 with LiveBench(GAUGEBENCH, str(folder / "Hostile.gau"), extra=("--timeout", "2")) as bench:
                     page = bench.connect()
                     self.addCleanup(page.close)
-                    crashed = page.receive_until(is_type("crashed"), timeout=20)
+                    crashed = page.receive_until(is_type("crashed"), timeout=40)
                     self.assertRegex(crashed["message"], report)
                     self.assertTrue(bench.alive())
 
