@@ -1,6 +1,6 @@
 // The bench's control interface of the substitute sound library Audrel.dll.
 // Like the four sound operations (gauges/sound/sound_library.h), these are
-// exported by ordinal only, from 100 on, and are __stdcall. Link against the
+// exported by ordinal only (AUDREL_CONTROL_ORDINAL, from 100 on), and are __stdcall. Link against the
 // `audrel_import` library, or look them up with GetProcAddress by ordinal.
 //
 // The library does all its work inside the calls it gets, which come from one
@@ -26,6 +26,26 @@ enum AUDREL_OPERATION : uint32_t {
     AUDREL_OP_FREE = 14,
 };
 
+// The ordinal of each control operation below: the one list of them, which
+// audrel.def exports and the bench looks up (a test holds the two together).
+enum AUDREL_CONTROL_ORDINAL : uint16_t {
+    AUDREL_ORDINAL_SET_SOUND_FOLDER = 100,
+    AUDREL_ORDINAL_SET_RECORDING = 101,
+    AUDREL_ORDINAL_RECORDED_CALL_COUNT = 102,
+    AUDREL_ORDINAL_RECORDED_CALL = 103,
+    AUDREL_ORDINAL_RECORDED_CALL_TEXT = 104,
+    AUDREL_ORDINAL_CLEAR_RECORDED_CALLS = 105,
+    AUDREL_ORDINAL_ADVANCE_MS = 106,
+    AUDREL_ORDINAL_WRITE_MIX = 107,
+    AUDREL_ORDINAL_MIXED_FRAMES = 108,
+    AUDREL_ORDINAL_PLAYING_COUNT = 109,
+    AUDREL_ORDINAL_FAIL_LOADS = 110,
+    AUDREL_ORDINAL_FAIL_PLAYS = 111,
+    AUDREL_ORDINAL_CLEAR_FAULTS = 112,
+    AUDREL_ORDINAL_RESET = 113,
+    AUDREL_ORDINAL_SET_LOAD_RESULT = 114,
+};
+
 constexpr uint32_t AUDREL_PATH_CHARS = 260;
 // A fault count that never runs out (until audrel_clear_faults or reset).
 constexpr uint32_t AUDREL_ALWAYS = 0xFFFFFFFFu;
@@ -46,53 +66,53 @@ struct AudrelCallRecord {
 
 extern "C" {
 
-// Ordinal 100. Sets the folder against which relative sound paths are
+// Sets the folder against which relative sound paths are
 // resolved; NULL or "" restores the default (the calling module's folder).
 // Returns 1, or 0 when the folder is too long to take a path (it is unchanged).
 int32_t __stdcall audrel_set_sound_folder(const char* folder);
 
-// Ordinal 101. Starts (1) or stops (0) the recording of sound-operation calls.
+// Starts (1) or stops (0) the recording of sound-operation calls.
 void __stdcall audrel_set_recording(int32_t on);
-// Ordinal 102. The number of calls recorded.
+// The number of calls recorded.
 uint32_t __stdcall audrel_recorded_call_count();
-// Ordinal 103. Copies recorded call `index` into `*out`; 1, or 0 when there is
+// Copies recorded call `index` into `*out`; 1, or 0 when there is
 // no such call.
 int32_t __stdcall audrel_recorded_call(uint32_t index, AudrelCallRecord* out);
-// Ordinal 104. Writes recorded call `index` as one text line (no newline),
+// Writes recorded call `index` as one text line (no newline),
 // NUL-terminated and cut to `capacity` bytes; returns the uncut length, 0 when
 // there is no such call. Example: `play 3 "Sound\kvt1.wav" repeat 0 -> 1`.
 uint32_t __stdcall audrel_recorded_call_text(uint32_t index, char* buffer, uint32_t capacity);
-// Ordinal 105. Forgets the recorded calls.
+// Forgets the recorded calls.
 void __stdcall audrel_clear_recorded_calls();
 
-// Ordinal 106. Moves the mix clock on by `milliseconds`, mixing what plays.
+// Moves the mix clock on by `milliseconds`, mixing what plays.
 void __stdcall audrel_advance_ms(uint32_t milliseconds);
-// Ordinal 107. Writes everything mixed so far as a 44100 Hz 16-bit stereo PCM
+// Writes everything mixed so far as a 44100 Hz 16-bit stereo PCM
 // WAVE file: the first ten minutes of mix time (later time is mixed, so voices
 // move on and end, but not kept). Returns 1, or 0 when the file could not be
 // written.
 int32_t __stdcall audrel_write_mix(const char* path);
-// Ordinal 108. The number of output frames mixed so far.
+// The number of output frames mixed so far.
 uint32_t __stdcall audrel_mixed_frames();
-// Ordinal 109. The number of sounds playing now.
+// The number of sounds playing now.
 uint32_t __stdcall audrel_playing_count();
 
 // Fault counts: AUDREL_ALWAYS never runs out, 0 removes the fault.
-// Ordinal 110. The next `count` sound_load calls with exactly this path fail
+// The next `count` sound_load calls with exactly this path fail
 // (result 0, nothing read). Replaces an earlier count for the path.
 void __stdcall audrel_fail_loads(const char* path, uint32_t count);
-// Ordinal 111. The next `count` sound_play calls on a sound loaded from
+// The next `count` sound_play calls on a sound loaded from
 // exactly this path return 0 and start nothing.
 void __stdcall audrel_fail_plays(const char* path, uint32_t count);
-// Ordinal 112. Removes every injected fault and set load result.
+// Removes every injected fault and set load result.
 void __stdcall audrel_clear_faults();
 
-// Ordinal 113. Back to the state of a freshly loaded library: every sound
+// Back to the state of a freshly loaded library: every sound
 // released, nothing playing, mix and recording emptied and off, no faults,
 // the default sound folder. Handle words held by callers then hold no sound.
 void __stdcall audrel_reset();
 
-// Ordinal 114. The next `count` sound_load calls with exactly this path that
+// The next `count` sound_load calls with exactly this path that
 // succeed return `result` instead of 1; the sound is loaded all the same.
 // Lets a test see how a caller treats results other than 1 and 0.
 void __stdcall audrel_set_load_result(const char* path, int32_t result, uint32_t count);

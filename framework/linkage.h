@@ -58,7 +58,10 @@ using PMOUSE_LIST_INSTALL = int32_t(GAUGE_CALL*)(MOUSERECT* table, GAUGEHDR* gau
 using PMOUSE_LIST_REGISTER = int32_t(GAUGE_CALL*)(MOUSERECT* table, GAUGEHDR* gauge);
 // Stops mouse dispatch; always called before element_list_kill.
 using PMOUSE_LIST_UNREGISTER = int32_t(GAUGE_CALL*)(MOUSERECT* table, GAUGEHDR* gauge);
-// Applies host event `event_id` (at or above 0x10000) with `value`.
+// Host events are numbered from here up; a number below names no host event.
+constexpr uint32_t FIRST_HOST_EVENT = 0x10000;
+
+// Applies host event `event_id` (at or above FIRST_HOST_EVENT) with `value`.
 using PTRIGGER_KEY_EVENT = int32_t(GAUGE_CALL*)(uint32_t event_id, uint32_t value);
 // Writes the current value of variable `var->id` (and the other host-owned
 // fields) into `var`; the caller reads `var->value` right after.

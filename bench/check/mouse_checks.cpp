@@ -6,9 +6,6 @@
 namespace bench::check {
 namespace {
 
-// Host events are numbered from here up.
-constexpr uint32_t host_event_base = 0x10000;
-
 void check_mouse_table_found(const Model& model, Sink& sink) {
     for_each_gauge(model, [&](const Gauge& gauge) {
         if (gauge.mouse || gauge.version() != GAUGE_HEADER_VERSION_610) return;
@@ -113,9 +110,9 @@ void check_child_event_xor_function(const Model& model, Sink& sink) {
 
 void check_child_event_id(const Model& model, Sink& sink) {
     for_each_mouse_record(model, [&](const MouseTable&, size_t, const MOUSERECT& record, const std::string& where) {
-        if (record.rect_type != MOUSE_RECT_CHILD || record.event_id == 0 || record.event_id >= host_event_base) return;
-        sink.error(where + " > event_id", "is " + hex(record.event_id) + ", below " + hex(host_event_base) + " where the host's events begin",
-                   "Use the host event's number (at or above " + hex(host_event_base) + ") from framework/host_ids.h.");
+        if (record.rect_type != MOUSE_RECT_CHILD || record.event_id == 0 || record.event_id >= FIRST_HOST_EVENT) return;
+        sink.error(where + " > event_id", "is " + hex(record.event_id) + ", below " + hex(FIRST_HOST_EVENT) + " where the host's events begin",
+                   "Use the host event's number (at or above " + hex(FIRST_HOST_EVENT) + ") from framework/host_ids.h.");
     });
 }
 
@@ -195,7 +192,7 @@ std::vector<CheckDefinition> mouse_checks() {
          check_mouse_ends_with_eol},
         {"mouse.child-event-xor-function", "Every child area carries either a host event id or a mouse function, never both.",
          Needs::mouse_tables, check_child_event_xor_function},
-        {"mouse.child-event-id", "A child's event id, when set, is a host event number (at or above " + hex(host_event_base) + ").", Needs::mouse_tables,
+        {"mouse.child-event-id", "A child's event id, when set, is a host event number (at or above " + hex(FIRST_HOST_EVENT) + ").", Needs::mouse_tables,
          check_child_event_id},
         {"mouse.child-flags", "Every child area names at least one mouse action in its flags.", Needs::mouse_tables, check_child_flags},
         {"mouse.parent-no-flags-or-events", "Parent areas carry no mouse flags, event id or mouse function, and cursor -1.",

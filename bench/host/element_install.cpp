@@ -2,6 +2,7 @@
 // and how it fills and clears the records' host-owned fields.
 #include "bench/host/bitmap_resource.h"
 #include "bench/host/host_state.h"
+#include "bench/records/layout.h"
 
 namespace bench::detail {
 namespace {
@@ -19,21 +20,6 @@ GAUGEHDR& gauge_of_root(const Module& module, const ELEMENT_HEADER* root) {
         if (gauge_root(*g) == root) return *g;
     }
     throw Error("element_list_install was called with an element that is the root of no gauge of " + module.path() + ".");
-}
-
-std::vector<MODULE_VAR*> source_vars(ELEMENT_HEADER* element) {
-    switch (element->element_type) {
-    case ELEMENT_TYPE_ICON: return {&reinterpret_cast<ELEMENT_ICON*>(element)->source_var};
-    case ELEMENT_TYPE_SLIDER: {
-        auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(element);
-        return {&slider->source_var_x, &slider->source_var_y};
-    }
-    case ELEMENT_TYPE_STRING: {
-        auto* string = reinterpret_cast<ELEMENT_STRING*>(element);
-        return {&string->source_var_1, &string->source_var_2, &string->source_var_3};
-    }
-    default: return {};
-    }
 }
 
 ELEMENT_HEADER* element_at(uint32_t address) { return reinterpret_cast<ELEMENT_HEADER*>(static_cast<uintptr_t>(address)); }
@@ -73,7 +59,7 @@ void fill_host_fields(Host::State& host, ElementState& state) {
         reinterpret_cast<ELEMENT_STATIC_IMAGE*>(e)->image_reference = &state.image->head;
     }
     if (e->element_type == ELEMENT_TYPE_STRING) reinterpret_cast<ELEMENT_STRING*>(e)->text_buffer = state.text.data();
-    for (MODULE_VAR* var : source_vars(e)) {
+    for (MODULE_VAR* var : records::source_vars(*e)) {
         if (var->id == 0) continue;
         var->var_reference = &host.vars[var->id];
         var->var_type = var_type_float64;
@@ -87,7 +73,7 @@ void clear_host_fields(ElementState& state) {
     e->previous_element = nullptr;
     if (e->element_type == ELEMENT_TYPE_STATIC_IMAGE) reinterpret_cast<ELEMENT_STATIC_IMAGE*>(e)->image_reference = nullptr;
     if (e->element_type == ELEMENT_TYPE_STRING) reinterpret_cast<ELEMENT_STRING*>(e)->text_buffer = nullptr;
-    for (MODULE_VAR* var : source_vars(e)) {
+    for (MODULE_VAR* var : records::source_vars(*e)) {
         var->var_reference = nullptr;
         var->var_type = 0;
         var->value = 0.0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bench/host/host_state.h"
+#include "bench/records/layout.h"
 
 namespace bench::detail {
 namespace {
@@ -55,7 +56,7 @@ void update_slider(Host::State& state, ElementState& element, const Actions& act
 
 void update_string(Host::State& state, ElementState& element, const Actions& actions) {
     auto* string = reinterpret_cast<ELEMENT_STRING*>(element.element);
-    for (MODULE_VAR* var : {&string->source_var_1, &string->source_var_2, &string->source_var_3}) {
+    for (MODULE_VAR* var : records::source_vars(*element.element)) {
         if (var->id != 0) state.refresh_var(*var, actions.value_zero);
     }
     if (string->callback != nullptr) {

@@ -22,6 +22,8 @@ Host::State* current_state() { return current_host != nullptr ? &current_host->s
 
 uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
+} // namespace detail
+
 namespace {
 bool memory_allows(const void* p, size_t bytes, DWORD protections) {
     auto at = reinterpret_cast<uintptr_t>(p);
@@ -48,6 +50,8 @@ bool writable_memory(const void* p, size_t bytes) {
     return memory_allows(p, bytes, PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
 }
 
+namespace detail {
+
 ElementState* InstalledTree::find(const ELEMENT_HEADER* element) {
     for (ElementState& e : elements) {
         if (e.element == element) return &e;
@@ -60,6 +64,7 @@ const ElementState* InstalledTree::find(const ELEMENT_HEADER* element) const {
 }
 
 } // namespace detail
+
 
 // --- Host::State helpers used across the host's files
 

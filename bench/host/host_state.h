@@ -12,6 +12,7 @@
 #include "bench/host/module_calls.h"
 #include "bench/host/record_walk.h"
 #include "bench/host/resample.h"
+#include "bench/host/memory_access.h"
 #include "bench/records/bounds.h"
 #include "bench/host/text_render.h"
 #include "framework/host_image.h"
@@ -198,10 +199,6 @@ const MouseAreas* live_mouse(const Host::State& state, const GAUGEHDR* gauge);
 int area_for(const MouseAreas& areas, PIXPOINT point, uint32_t flag);
 void dispatch(Host::State& state, const MouseAreas& areas, int area, PIXPOINT point, uint32_t flag);
 HoverInfo hover_at(const MouseAreas& areas, PIXPOINT point);
-
-// Whether [p, p + bytes) is committed memory the process may read / write.
-bool readable_memory(const void* p, size_t bytes);
-bool writable_memory(const void* p, size_t bytes);
 
 uint32_t word(const void* p);
 } // namespace detail

@@ -9,22 +9,9 @@
 namespace bench::detail {
 namespace {
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 bool holds(const MOUSE_BOX& box, PIXPOINT p) {
     return p.x >= box.x && int64_t{p.x} < int64_t{box.x} + box.width && p.y >= box.y &&
            int64_t{p.y} < int64_t{box.y} + box.height;
-}
-
-// A top-level parent with box (0,0,0,0) is given the gauge's extent; every
-// other box is relative to its enclosing parent's top-left corner.
-MOUSE_BOX gauge_box(const MOUSERECT& record, const MouseArea* parent, PIXPOINT extent) {
-    const MOUSE_BOX& b = record.box;
-    if (parent == nullptr) {
-        if (b.x == 0 && b.y == 0 && b.width == 0 && b.height == 0) return {0, 0, extent.x, extent.y};
-        return b;
-    }
-    return {clamp32(int64_t{parent->box.x} + b.x), clamp32(int64_t{parent->box.y} + b.y), b.width, b.height};
 }
 
 int depth(const MouseAreas& areas, int i) {
@@ -49,6 +36,7 @@ void install_mouse(Host::State& state, MOUSERECT* table, GAUGEHDR* gauge, const 
     MouseAreas built;
     built.table = table;
     built.gauge = gauge;
+    const std::vector<MOUSE_BOX> boxes = walked.gauge_boxes(*size);
     std::vector<int> area_of_record(walked.records.size(), -1);
     for (size_t i = 0; i < walked.records.size(); ++i) {
         const MOUSERECT& record = walked.records[i]; // a checked copy: the host acts on what it checked
@@ -58,7 +46,7 @@ void install_mouse(Host::State& state, MOUSERECT* table, GAUGEHDR* gauge, const 
         area.record = record;
         area.parent = walked.parents[i] >= 0 ? area_of_record[walked.parents[i]] : -1;
         area.child = record.rect_type == MOUSE_RECT_CHILD;
-        area.box = gauge_box(record, area.parent >= 0 ? &built.areas[area.parent] : nullptr, *size);
+        area.box = boxes[i];
         area_of_record[i] = static_cast<int>(built.areas.size());
         built.areas.push_back(area);
     }

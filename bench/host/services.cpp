@@ -105,7 +105,7 @@ struct HostServices {
     static int32_t GAUGE_CALL mouse_list_install(MOUSERECT* table, GAUGEHDR* gauge, PIXPOINT* size) {
         return serve("mouse_list_install", {word(table), word(gauge), word(size)}, [&](Host::State& state) {
             check_gauge(state, gauge, "mouse_list_install");
-            if (!detail::readable_memory(size, sizeof *size)) {
+            if (!readable_memory(size, sizeof *size)) {
                 throw Error("mouse_list_install for " + detail::gauge_label(*gauge) +
                             " got a size pointer that points to no readable memory.");
             }
@@ -134,7 +134,7 @@ struct HostServices {
 
     static int32_t GAUGE_CALL lookup_var(MODULE_VAR* var) {
         return serve("lookup_var", {word(var)}, [&](Host::State& state) {
-            if (!detail::writable_memory(var, sizeof *var)) {
+            if (!writable_memory(var, sizeof *var)) {
                 throw Error("lookup_var was called with a MODULE_VAR pointer that points to no writable memory.");
             }
             // The id as the module asked for it: a MODULE_VAR on the module's

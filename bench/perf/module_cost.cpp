@@ -215,16 +215,16 @@ std::vector<Entry> mouse_function_entries(const Module& module, const MOUSERECT*
     const std::optional<records::MouseTable> walk =
         records::walk_mouse_table(module.memory(), records::address_of(table), records::gauge_label(gauge.gauge_name));
     if (!walk) return entries;
-    std::vector<PIXPOINT> origin(walk->records.size());
+    // A child's place does not depend on the gauge's extent, which only the
+    // outermost parent's own size takes.
+    const std::vector<MOUSE_BOX> boxes = walk->gauge_boxes({0, 0});
     for (size_t i = 0; i < walk->records.size(); ++i) {
         const MOUSERECT& record = walk->records[i];
-        const PIXPOINT parent = walk->parents[i] >= 0 ? origin[walk->parents[i]] : PIXPOINT{0, 0};
-        origin[i] = {parent.x + record.box.x, parent.y + record.box.y};
         if (record.rect_type != MOUSE_RECT_CHILD || record.mouse_function == nullptr) continue;
         EntryCall call;
         call.form = EntryForm::mouse_function;
         call.mouse_function = record.mouse_function;
-        call.point = {origin[i].x + record.box.width / 2, origin[i].y + record.box.height / 2};
+        call.point = {boxes[i].x + boxes[i].width / 2, boxes[i].y + boxes[i].height / 2};
         call.mouse_flags = press_flag(record.mouse_flags);
         entries.push_back(single("mouse function of " + records::mouse_record_label(i, record.rect_type), EntryUse::mouse, call));
     }

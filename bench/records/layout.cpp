@@ -224,4 +224,17 @@ Layout element_layout(uint32_t type, uint32_t version) {
 Layout failure_record_layout() { return failure_record_fields; }
 Layout mouse_rect_layout() { return mouse_rect_fields; }
 
+std::span<const uint32_t> source_var_offsets(uint32_t type) {
+    static constexpr uint32_t icon[] = {offsetof(ELEMENT_ICON, source_var)};
+    static constexpr uint32_t slider[] = {offsetof(ELEMENT_SLIDER, source_var_x), offsetof(ELEMENT_SLIDER, source_var_y)};
+    static constexpr uint32_t string[] = {offsetof(ELEMENT_STRING, source_var_1), offsetof(ELEMENT_STRING, source_var_2),
+                                          offsetof(ELEMENT_STRING, source_var_3)};
+    switch (type) {
+    case ELEMENT_TYPE_ICON: return icon;
+    case ELEMENT_TYPE_SLIDER: return slider;
+    case ELEMENT_TYPE_STRING: return string;
+    default: return {};
+    }
+}
+
 } // namespace bench::records

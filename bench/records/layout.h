@@ -5,10 +5,13 @@
 // layouts only from here.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "framework/linkage.h"
 
@@ -63,6 +66,26 @@ Layout element_layout(uint32_t type, uint32_t version);
 Layout element_header_layout();
 Layout failure_record_layout();
 Layout mouse_rect_layout();
+
+// Where in an element record of `type` its source variables lie (byte
+// offsets, in record order): the variables the host reads for it before each
+// update. None for a type that has none, or that is unknown.
+std::span<const uint32_t> source_var_offsets(uint32_t type);
+
+// The source variables of `element` (an ELEMENT_HEADER, const or not), by
+// source_var_offsets.
+template <class Header>
+    requires std::same_as<std::remove_const_t<Header>, ELEMENT_HEADER>
+auto source_vars(Header& element) {
+    constexpr bool read_only = std::is_const_v<Header>;
+    using Var = std::conditional_t<read_only, const MODULE_VAR, MODULE_VAR>;
+    using Byte = std::conditional_t<read_only, const char, char>;
+    std::vector<Var*> vars;
+    for (uint32_t offset : source_var_offsets(element.element_type)) {
+        vars.push_back(reinterpret_cast<Var*>(reinterpret_cast<Byte*>(&element) + offset));
+    }
+    return vars;
+}
 
 // Words of the fixed part of Linkage, before the gauge-header list.
 inline constexpr uint32_t linkage_fixed_words = offsetof(GAUGESLINKAGE, gauge_headers) / 4;

@@ -129,6 +129,12 @@ struct MouseTable {
     ListEnd end = ListEnd::terminated;
     std::string problem;
     bool ended() const { return end == ListEnd::terminated; }
+    // Each record's box in gauge pixels, by the host's rule: an area that no
+    // parent encloses spans the gauge (`extent`) when its box is (0,0,0,0)
+    // and is taken as it is otherwise; every other box is relative to the
+    // top-left corner of the parent open at it. Records that are no area
+    // (end, end of list) get (0,0,0,0).
+    std::vector<MOUSE_BOX> gauge_boxes(PIXPOINT extent) const;
 };
 
 struct Gauge {

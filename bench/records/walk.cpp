@@ -489,6 +489,25 @@ private:
 
 } // namespace
 
+std::vector<MOUSE_BOX> MouseTable::gauge_boxes(PIXPOINT extent) const {
+    auto clamp32 = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    std::vector<MOUSE_BOX> boxes(records.size(), MOUSE_BOX{0, 0, 0, 0});
+    for (size_t i = 0; i < records.size() && i < parents.size(); ++i) {
+        const MOUSE_BOX& b = records[i].box;
+        const int parent = parents[i];
+        if (records[i].rect_type != MOUSE_RECT_PARENT && records[i].rect_type != MOUSE_RECT_CHILD) continue;
+        if (parent >= 0) {
+            const MOUSE_BOX& p = boxes[parent];
+            boxes[i] = {clamp32(int64_t{p.x} + b.x), clamp32(int64_t{p.y} + b.y), b.width, b.height};
+        } else if (b.x == 0 && b.y == 0 && b.width == 0 && b.height == 0) {
+            boxes[i] = {0, 0, extent.x, extent.y};
+        } else {
+            boxes[i] = b;
+        }
+    }
+    return boxes;
+}
+
 const FailureList* Gauge::failure_list_at(uint32_t at) const {
     for (const FailureList& list : failure_lists) {
         if (list.address == at) return &list;

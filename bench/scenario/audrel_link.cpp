@@ -11,19 +11,8 @@ namespace gaugebench {
 
 namespace {
 
-// Ordinals of Audrel's control interface (audrel/audrel_control.h).
-constexpr WORD ordinal_set_sound_folder = 100;
-constexpr WORD ordinal_set_recording = 101;
-constexpr WORD ordinal_recorded_call_count = 102;
-constexpr WORD ordinal_recorded_call = 103;
-constexpr WORD ordinal_recorded_call_text = 104;
-constexpr WORD ordinal_clear_recorded_calls = 105;
-constexpr WORD ordinal_advance_ms = 106;
-constexpr WORD ordinal_write_mix = 107;
-constexpr WORD ordinal_mixed_frames = 108;
-
 template <class Function>
-void look_up(HMODULE library, WORD ordinal, Function& function) {
+void look_up(HMODULE library, AUDREL_CONTROL_ORDINAL ordinal, Function& function) {
     FARPROC found = GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
     if (!found) {
         throw bench::Error("Audrel.dll is loaded but has no control operation at ordinal " + std::to_string(ordinal) +
@@ -40,15 +29,15 @@ std::optional<AudrelLink> AudrelLink::find() {
     HMODULE library = GetModuleHandleA("Audrel.dll");
     if (!library) return std::nullopt;
     AudrelLink link;
-    look_up(library, ordinal_set_sound_folder, link.set_sound_folder_);
-    look_up(library, ordinal_recorded_call, link.recorded_call_);
-    look_up(library, ordinal_set_recording, link.set_recording_);
-    look_up(library, ordinal_recorded_call_count, link.call_count_);
-    look_up(library, ordinal_recorded_call_text, link.call_text_);
-    look_up(library, ordinal_clear_recorded_calls, link.clear_calls_);
-    look_up(library, ordinal_advance_ms, link.advance_ms_);
-    look_up(library, ordinal_write_mix, link.write_mix_);
-    look_up(library, ordinal_mixed_frames, link.mixed_frames_);
+    look_up(library, AUDREL_ORDINAL_SET_SOUND_FOLDER, link.set_sound_folder_);
+    look_up(library, AUDREL_ORDINAL_RECORDED_CALL, link.recorded_call_);
+    look_up(library, AUDREL_ORDINAL_SET_RECORDING, link.set_recording_);
+    look_up(library, AUDREL_ORDINAL_RECORDED_CALL_COUNT, link.call_count_);
+    look_up(library, AUDREL_ORDINAL_RECORDED_CALL_TEXT, link.call_text_);
+    look_up(library, AUDREL_ORDINAL_CLEAR_RECORDED_CALLS, link.clear_calls_);
+    look_up(library, AUDREL_ORDINAL_ADVANCE_MS, link.advance_ms_);
+    look_up(library, AUDREL_ORDINAL_WRITE_MIX, link.write_mix_);
+    look_up(library, AUDREL_ORDINAL_MIXED_FRAMES, link.mixed_frames_);
     return link;
 }
 

@@ -4,30 +4,14 @@
 
 #include <cstring>
 
+#include "bench/host/memory_access.h"
 #include "bench/records/labels.h"
 #include "bench/records/walk.h"
 #include "bench/tool/text.h"
 
 namespace bench::stress {
-namespace {
 
 using tool::hex;
-
-constexpr uint32_t first_host_event = 0x10000;
-
-// Whether `bytes` bytes at `p` are committed, readable memory: a text buffer
-// pointer comes from a record the module can write.
-bool readable(const void* p, size_t bytes) {
-    MEMORY_BASIC_INFORMATION info{};
-    if (p == nullptr || VirtualQuery(p, &info, sizeof info) == 0 || info.State != MEM_COMMIT) return false;
-    const DWORD readable_pages = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                                 PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    if ((info.Protect & readable_pages) == 0 || (info.Protect & PAGE_GUARD) != 0) return false;
-    const auto end = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
-    return bytes <= end - reinterpret_cast<uintptr_t>(p);
-}
-
-} // namespace
 
 CallChecks::CallChecks(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& session, GaugeRules rules,
                        Report report)
@@ -53,7 +37,7 @@ void CallChecks::after_call(const std::string& call) {
     if (call == "install" || call == "kill") {
         records_.take_host_fields();
         for (StringElement& s : strings_) {
-            const bool host_buffer = session_.installed() && readable(s.element->text_buffer, size_t{s.char_count} + 1);
+            const bool host_buffer = session_.installed() && readable_memory(s.element->text_buffer, size_t{s.char_count} + 1);
             s.buffer = host_buffer ? s.element->text_buffer : nullptr;
         }
         open_text_faults_.clear(); // the host made new buffers, or freed them
@@ -128,8 +112,8 @@ CallChecks::EventFault CallChecks::event_fault(const SentEvent& event) const {
     }
     if (table_events_.count(event.event_id) != 0) return {};
     if (by_code && !rules_.given()) {
-        if (event.event_id >= first_host_event) return {};
-        return {sent + ": host events begin at " + hex(first_host_event), kind};
+        if (event.event_id >= FIRST_HOST_EVENT) return {};
+        return {sent + ": host events begin at " + hex(FIRST_HOST_EVENT), kind};
     }
     return {sent + ": neither the mouse-area table nor the code of " + records::gauge_label(gauge_.gauge_name) + " sends it", kind};
 }

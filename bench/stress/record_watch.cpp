@@ -90,7 +90,7 @@ void RecordWatch::watch_elements(const GaugeRules& rules) {
 }
 
 bool RecordWatch::add_mouse_table(const MOUSERECT* table) {
-    if (table == nullptr || !mouse_records_.empty()) return false;
+    if (table == nullptr || mouse_table_) return false;
     const std::optional<records::MouseTable> walked =
         records::walk_mouse_table(module_.memory(), records::address_of(table), records::gauge_label(gauge_.gauge_name));
     if (!walked || !walked->ended()) return false;
@@ -98,7 +98,7 @@ bool RecordWatch::add_mouse_table(const MOUSERECT* table) {
         const std::string label = records::of_gauge(records::mouse_record_label(i, walked->records[i].rect_type), gauge_.gauge_name);
         watch(add_record(label), records::address_of(table + i), records::mouse_rect_layout());
     }
-    mouse_records_ = walked->records;
+    mouse_table_ = walked;
     return true;
 }
 

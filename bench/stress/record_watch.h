@@ -17,11 +17,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/host/gauge_host.h"
 #include "bench/records/layout.h"
+#include "bench/records/model.h"
 #include "bench/stress/gauge_rules.h"
 
 namespace bench::stress {
@@ -33,9 +35,14 @@ public:
     // Adds the gauge's mouse-area table, up to and with its end-of-list
     // record; false when it was added already or does not lie in the module.
     bool add_mouse_table(const MOUSERECT* table);
-    bool has_mouse_table() const { return !mouse_records_.empty(); }
-    // The table's records, as the run began.
-    const std::vector<MOUSERECT>& mouse_records() const { return mouse_records_; }
+    bool has_mouse_table() const { return mouse_table_.has_value(); }
+    // The table's records, as the run began; none before the table is added.
+    const std::vector<MOUSERECT>& mouse_records() const {
+        static const std::vector<MOUSERECT> none;
+        return mouse_table_ ? mouse_table_->records : none;
+    }
+    // The table as walked when it was added; only while has_mouse_table().
+    const records::MouseTable& mouse_table() const { return *mouse_table_; }
 
     // Takes the host's install-time fields as they are now: after an install
     // (the host's values) and after a kill (zero again).
@@ -70,7 +77,7 @@ private:
     const GAUGEHDR& gauge_;
     std::vector<std::string> labels_;
     std::vector<Word> words_;
-    std::vector<MOUSERECT> mouse_records_;
+    std::optional<records::MouseTable> mouse_table_;
 };
 
 } // namespace bench::stress

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "bench/records/labels.h"
+#include "bench/records/layout.h"
 #include "bench/records/walk.h"
 #include "bench/tool/text.h"
 #include "framework/host_image.h"
@@ -37,55 +38,6 @@ std::string at(PIXPOINT p) {
     return text;
 }
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-MOUSE_BOX within(const MOUSE_BOX& parent, const MOUSE_BOX& box) {
-    return {clamp32(int64_t{parent.x} + box.x), clamp32(int64_t{parent.y} + box.y), box.width, box.height};
-}
-
-// The child boxes in gauge pixels, by the host's rule: the outermost parent
-// with box (0,0,0,0) spans the gauge, every other box is relative to its parent.
-std::vector<MOUSE_BOX> child_boxes(const std::vector<MOUSERECT>& records, PIXPOINT extent) {
-    std::vector<MOUSE_BOX> open, children;
-    for (const MOUSERECT& r : records) {
-        const MOUSE_BOX& b = r.box;
-        switch (r.rect_type) {
-        case MOUSE_RECT_PARENT:
-            if (!open.empty()) {
-                open.push_back(within(open.back(), b));
-            } else if (b.x == 0 && b.y == 0 && b.width == 0 && b.height == 0) {
-                open.push_back({0, 0, extent.x, extent.y});
-            } else {
-                open.push_back(b);
-            }
-            break;
-        case MOUSE_RECT_CHILD:
-            if (!open.empty()) children.push_back(within(open.back(), b));
-            break;
-        case MOUSE_RECT_END_PARENT:
-            if (!open.empty()) open.pop_back();
-            break;
-        default: return children;
-        }
-    }
-    return children;
-}
-
-std::vector<const MODULE_VAR*> source_vars(const ELEMENT_HEADER& element) {
-    switch (element.element_type) {
-    case ELEMENT_TYPE_ICON: return {&reinterpret_cast<const ELEMENT_ICON&>(element).source_var};
-    case ELEMENT_TYPE_SLIDER: {
-        const auto& slider = reinterpret_cast<const ELEMENT_SLIDER&>(element);
-        return {&slider.source_var_x, &slider.source_var_y};
-    }
-    case ELEMENT_TYPE_STRING: {
-        const auto& string = reinterpret_cast<const ELEMENT_STRING&>(element);
-        return {&string.source_var_1, &string.source_var_2, &string.source_var_3};
-    }
-    default: return {};
-    }
-}
-
 } // namespace
 
 StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& session, GaugeRules rules,
@@ -101,7 +53,7 @@ StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& 
     for (size_t i = 0; i < walked.root_tree_size(); ++i) {
         const records::Element& entry = walked.elements[i];
         const auto& element = *reinterpret_cast<const ELEMENT_HEADER*>(static_cast<uintptr_t>(entry.address));
-        for (const MODULE_VAR* var : source_vars(element)) learn_variable(var->id);
+        for (const MODULE_VAR* var : records::source_vars(element)) learn_variable(var->id);
         if (const records::FailureList* list = walked.failure_list_at(records::address_of(element.failure_records))) {
             for (const FAILURE_RECORD& f : list->reactions()) {
                 if (std::find(failure_keys_.begin(), failure_keys_.end(), f.failure_key) == failure_keys_.end()) {
@@ -235,7 +187,12 @@ PIXPOINT StressRun::gauge_size() const {
 void StressRun::refresh_child_boxes() {
     if (!child_boxes_.empty() || !checks_.records().has_mouse_table()) return;
     const PIXPOINT size = gauge_size();
-    if (size.x > 0 && size.y > 0) child_boxes_ = child_boxes(checks_.records().mouse_records(), size);
+    if (size.x <= 0 || size.y <= 0) return;
+    const records::MouseTable& table = checks_.records().mouse_table();
+    const std::vector<MOUSE_BOX> boxes = table.gauge_boxes(size);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (table.records[i].rect_type == MOUSE_RECT_CHILD) child_boxes_.push_back(boxes[i]);
+    }
 }
 
 void StressRun::mouse_action() {

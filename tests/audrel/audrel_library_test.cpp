@@ -319,3 +319,57 @@ TEST_F(AudrelLibrary, ASetLoadResultIsReportedByTheNextSuccessfulLoadsOfThatPath
     audrel_clear_faults();
     EXPECT_EQ(sound_load(&word, "Sound\\mono.wav"), 1);
 }
+
+namespace {
+
+// Where a call through the import library lands: the import thunk's jump
+// target (`jmp dword ptr [slot]`), bound by the loader to the ordinal that
+// audrel.def gives the name.
+void* bound_address(void* thunk) {
+    const auto* code = static_cast<const uint8_t*>(thunk);
+    if (code[0] == 0xFF && code[1] == 0x25) return **reinterpret_cast<void** const*>(code + 2);
+    return thunk;
+}
+
+struct Export {
+    uint32_t ordinal; // as audrel_control.h numbers it
+    void* function;   // the operation of that name, through the import library
+    const char* name;
+};
+
+#define AUDREL_EXPORT(ordinal, function) Export{ordinal, reinterpret_cast<void*>(&function), #function}
+
+} // namespace
+
+// The header's ordinals, which the bench looks up, and audrel.def's, which
+// the library exports and the sound gauge imports, are the same.
+TEST(AudrelExports, EveryOrdinalOfTheHeaderIsTheOperationOfItsName) {
+    HMODULE audrel = GetModuleHandleA("Audrel.dll");
+    ASSERT_NE(audrel, nullptr);
+    const Export exports[] = {
+        AUDREL_EXPORT(AUDREL_OP_LOAD, sound_load),
+        AUDREL_EXPORT(AUDREL_OP_PLAY, sound_play),
+        AUDREL_EXPORT(AUDREL_OP_STOP, sound_stop),
+        AUDREL_EXPORT(AUDREL_OP_FREE, sound_free),
+        AUDREL_EXPORT(AUDREL_ORDINAL_SET_SOUND_FOLDER, audrel_set_sound_folder),
+        AUDREL_EXPORT(AUDREL_ORDINAL_SET_RECORDING, audrel_set_recording),
+        AUDREL_EXPORT(AUDREL_ORDINAL_RECORDED_CALL_COUNT, audrel_recorded_call_count),
+        AUDREL_EXPORT(AUDREL_ORDINAL_RECORDED_CALL, audrel_recorded_call),
+        AUDREL_EXPORT(AUDREL_ORDINAL_RECORDED_CALL_TEXT, audrel_recorded_call_text),
+        AUDREL_EXPORT(AUDREL_ORDINAL_CLEAR_RECORDED_CALLS, audrel_clear_recorded_calls),
+        AUDREL_EXPORT(AUDREL_ORDINAL_ADVANCE_MS, audrel_advance_ms),
+        AUDREL_EXPORT(AUDREL_ORDINAL_WRITE_MIX, audrel_write_mix),
+        AUDREL_EXPORT(AUDREL_ORDINAL_MIXED_FRAMES, audrel_mixed_frames),
+        AUDREL_EXPORT(AUDREL_ORDINAL_PLAYING_COUNT, audrel_playing_count),
+        AUDREL_EXPORT(AUDREL_ORDINAL_FAIL_LOADS, audrel_fail_loads),
+        AUDREL_EXPORT(AUDREL_ORDINAL_FAIL_PLAYS, audrel_fail_plays),
+        AUDREL_EXPORT(AUDREL_ORDINAL_CLEAR_FAULTS, audrel_clear_faults),
+        AUDREL_EXPORT(AUDREL_ORDINAL_RESET, audrel_reset),
+        AUDREL_EXPORT(AUDREL_ORDINAL_SET_LOAD_RESULT, audrel_set_load_result),
+    };
+    for (const Export& e : exports) {
+        void* exported = reinterpret_cast<void*>(GetProcAddress(audrel, MAKEINTRESOURCEA(e.ordinal)));
+        EXPECT_NE(exported, nullptr) << e.name << " at ordinal " << e.ordinal;
+        EXPECT_EQ(exported, bound_address(e.function)) << e.name << " is not the export at ordinal " << e.ordinal;
+    }
+}
