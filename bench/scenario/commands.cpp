@@ -276,9 +276,24 @@ Scenario read_scenario(const RunPaths& paths, std::ostream& err) {
     return std::move(parsed.scenario);
 }
 
-int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    if (line.positional.size() != 2) throw UsageError("run takes a module or panel file and a scenario file.");
-    RunPaths paths = run_paths(line);
+// A run that could not start leaves no earlier verdict behind it: a folder
+// that holds an earlier run's outputs is replaced by one whose result.json
+// says why this run did not start. No folder is made where none was, and a
+// folder that itself kept the run from starting is left as it is.
+void record_not_started(const RunPaths& paths, const std::string& why) {
+    std::error_code ignored;
+    if (bench::tool::device_named_by(paths.out.string()) || !fs::exists(paths.out / "result.json", ignored)) return;
+    try {
+        OutputFolder folder(paths.out);
+        folder.write_result(RunDescription{paths.scenario, paths.module, ""}, RunResult{},
+                            "the run could not start: " + why);
+        folder.complete();
+    } catch (const bench::Error&) {
+    }
+}
+
+int run_started_scenario(const CommandLine& line, const RunPaths& paths, bool& started, std::ostream& out,
+                         std::ostream& err) {
     check_input_file(paths.module, input_name(paths.module));
     const Scenario scenario = read_scenario(paths, err);
     if (line.has("--references")) check_folder(line.value("--references"), "folder of reference pictures");
@@ -324,6 +339,7 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
             return audrel->sounds_loaded();
         });
     running = &runner;
+    started = true;
     RunResult result = runner.run(scenario);
     running = nullptr;
     print_notes(host, err);
@@ -333,6 +349,18 @@ int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) 
     print_summary(paths, result, folder, out, err);
     if (!folder.errors().empty()) return exit_unusable;
     return result.passed() ? exit_passed : exit_failed;
+}
+
+int run_scenario(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    if (line.positional.size() != 2) throw UsageError("run takes a module or panel file and a scenario file.");
+    const RunPaths paths = run_paths(line);
+    bool started = false;
+    try {
+        return run_started_scenario(line, paths, started, out, err);
+    } catch (const bench::Error& not_started) {
+        if (!started) record_not_started(paths, not_started.what());
+        throw;
+    }
 }
 
 } // namespace

@@ -248,6 +248,27 @@ TEST_P(StaleOutputs, NeverOutliveTheRunThatReplacesThem) {
     EXPECT_EQ(failed.exit_code, 1u) << failed.out << failed.err;
     EXPECT_NE(gauge_test::read_file(out / "result.json").find("\"passed\": false"), std::string::npos);
     EXPECT_FALSE(fs::exists(out / "up.png")) << "a snapshot of the earlier run";
+
+    pass_first();
+    const BenchRun not_started = run_into_out("not_started.scn", "frames 1\nfly high\n");
+    EXPECT_EQ(not_started.exit_code, 2u) << not_started.out << not_started.err;
+    const std::string verdict = gauge_test::read_file(out / "result.json");
+    EXPECT_NE(verdict.find("\"passed\": false"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("\"stopped\": \"the run could not start: 1 bad line(s)"), std::string::npos) << verdict;
+    EXPECT_FALSE(fs::exists(out / "up.png")) << "a snapshot of the run before the one that could not start";
+}
+
+// A run that cannot start makes no output folder where there was none.
+TEST(HostileRun, ThatCannotStartMakesNoOutputFolder) {
+    namespace fs = std::filesystem;
+    const fs::path out = fs::path(STRESS_WORK_DIR) / "never_made";
+    fs::remove_all(out);
+    const std::string scenario = write_scenario("never_made.scn", "frames 1\nfly high\n");
+    const BenchRun run = run_gaugebench({"run", DRAVON_MODULE_PATH, scenario, "--out", out.string()}, STRESS_WORK_DIR);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 2u) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out.string() + ".partial"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
