@@ -124,6 +124,7 @@ std::string code_location(uintptr_t address) {
     if (m == nullptr) return hex(address, 8);
     const uint32_t offset = static_cast<uint32_t>(address - reinterpret_cast<uintptr_t>(m->handle()));
     std::string text = std::filesystem::path(m->path()).filename().string() + "+" + hex(offset);
+    if (!m->holds_code(reinterpret_cast<const void*>(address))) return text; // no function holds data
     if (const std::optional<tool::LinkMap> map = tool::read_link_map(tool::link_map_beside(m->path()))) {
         if (const std::optional<std::string> function = tool::function_at(*map, offset)) text += ", " + *function;
     }

@@ -24,6 +24,7 @@ struct Hostile {
     const char* fault;   // the fixture's suffix: HostileLoopUpdate.gau
     std::string report;   // what the sentence says, as a regular expression
     bool reached_by_show; // show draws one frame and clicks nothing
+    const char* check_finding = nullptr; // what `check` sees in the records alone; null: it passes
 };
 
 const std::string gauge = R"(of gauge "Hostile")";
@@ -44,6 +45,10 @@ const Hostile hostiles[] = {
                       R"( \(code at HostileRecursion\.gau\+0x[0-9A-F]+, .*recurse.*\))", true},
     {"Divide", R"(module crashed \(integer division by zero\) at .* in the update routine )" + gauge +
                    R"( \(code at HostileDivide\.gau\+0x[0-9A-F]+, .*hostile_update.*\))", true},
+    // Data holds no function: the offset alone.
+    {"InitInData", R"(module crashed \(access violation\) at .* in the module init entry of HostileInitInData\.gau )"
+                   R"(\(code at HostileInitInData\.gau\+0x[0-9A-F]+\)$)", true,
+     "error [pointers.inside-module] Linkage > module_init: points to"},
 };
 
 enum class Command { check, show, run, perf, stress };
@@ -114,8 +119,15 @@ TEST_P(HangOrCrash, EndsInOneSentenceNamingTheCall) {
         EXPECT_EQ(run.err.find(foreign), std::string::npos) << foreign << ":\n" << run.err;
     }
     const std::vector<std::string> sentences = module_sentences(run.out);
-    const bool reached = command != Command::check && (command != Command::show || hostile.reached_by_show);
-    if (!reached) {
+    if (command == Command::check) {
+        EXPECT_EQ(run.exit_code, hostile.check_finding != nullptr ? 1u : 0u) << run.out << run.err;
+        if (hostile.check_finding != nullptr) {
+            EXPECT_NE(run.out.find(hostile.check_finding), std::string::npos) << run.out;
+        }
+        EXPECT_TRUE(sentences.empty()) << run.out;
+        return;
+    }
+    if (!hostile.reached_by_show && command == Command::show) {
         EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.out << run.err;
         EXPECT_TRUE(sentences.empty()) << run.out;
         return;
