@@ -104,7 +104,7 @@ Image scaled(const Image& image, int factor) {
     return result;
 }
 
-std::vector<unsigned char> encode_png(const Image& image) {
+std::vector<unsigned char> encode_png(const Image& image, PngEffort effort) {
     if (image.width <= 0 || image.height <= 0) throw bench::Error("cannot encode an empty picture as PNG");
     std::vector<unsigned char> rgb;
     rgb.reserve(image.pixels.size() * 3);
@@ -114,7 +114,16 @@ std::vector<unsigned char> encode_png(const Image& image) {
         rgb.push_back(static_cast<unsigned char>(channel(pixel, 0)));
     }
     std::vector<unsigned char> png;
-    if (!stbi_write_png_to_func(append_bytes, &png, image.width, image.height, 3, rgb.data(), image.width * 3)) {
+    // The encoder's settings are globals of stb's; set for this call and put back.
+    const int level = stbi_write_png_compression_level, filter = stbi_write_force_png_filter;
+    if (effort == PngEffort::fast) {
+        stbi_write_png_compression_level = 1;
+        stbi_write_force_png_filter = 1; // "sub": one filter, not the best of five per row
+    }
+    const int written = stbi_write_png_to_func(append_bytes, &png, image.width, image.height, 3, rgb.data(), image.width * 3);
+    stbi_write_png_compression_level = level;
+    stbi_write_force_png_filter = filter;
+    if (!written) {
         throw bench::Error("cannot encode a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                            " picture as PNG");
     }

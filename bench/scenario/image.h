@@ -20,8 +20,13 @@ Image blank_image(int width, int height, uint32_t rgb);
 // Every pixel repeated `factor` times across and down.
 Image scaled(const Image& image, int factor);
 
+// How hard the encoder works: `small` for files kept (reference
+// pictures), `fast` for pictures sent once and dropped (the live bench's
+// frames, where each millisecond is the user's).
+enum class PngEffort { small, fast };
+
 // An 8-bit RGB PNG in memory. Throws bench::Error for an empty picture.
-std::vector<unsigned char> encode_png(const Image& image);
+std::vector<unsigned char> encode_png(const Image& image, PngEffort effort = PngEffort::small);
 
 // Writes or reads an 8-bit RGB PNG. Throws bench::Error saying why in one
 // sentence when it cannot.

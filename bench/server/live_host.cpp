@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -32,8 +33,15 @@ using gaugebench::cursor_name;
 namespace {
 
 constexpr auto frame_period = std::chrono::microseconds(1000000 / gaugebench::host_frames_per_second);
+// A page's input is answered by a frame at once rather than at the next
+// frame of the host's beat, so that a click shows within one frame period;
+// frames still come at most this often, however fast a page sends.
+constexpr auto min_frame_gap = frame_period / 4;
 // Events kept for the recording's expectations; a longer session keeps recording frames and actions.
 constexpr size_t max_kept_events = 100000;
+// Commands handled between two looks at the clock: a frame that is due is
+// never later than this many commands.
+constexpr size_t commands_per_turn = 64;
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
@@ -41,7 +49,8 @@ bool same_pixels(const std::vector<uint32_t>& a, const bench::Frame& b) { return
 
 // Copies `source` into `folder` with its link map and the libraries beside it (Audrel.dll for
 // the sound gauge), which Windows looks for beside the module; returns the copy.
-fs::path copy_module(const fs::path& source, const fs::path& folder) {
+// `sound_library` tells whether Audrel.dll was among them.
+fs::path copy_module(const fs::path& source, const fs::path& folder, bool& sound_library) {
     fs::create_directories(folder);
     fs::path copy = folder / source.filename();
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
@@ -50,11 +59,13 @@ fs::path copy_module(const fs::path& source, const fs::path& folder) {
     std::error_code no_map;
     fs::copy_file(map, bench::tool::link_map_beside(copy.string()), fs::copy_options::overwrite_existing, no_map);
     fs::path beside = source.parent_path().empty() ? fs::path(".") : source.parent_path();
+    sound_library = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(beside)) {
-        std::string extension = entry.path().extension().string();
-        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (entry.is_regular_file() && extension == ".dll") {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (entry.is_regular_file() && fs::path(name).extension() == ".dll") {
             fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+            sound_library = sound_library || name == "audrel.dll";
         }
     }
     return copy;
@@ -107,7 +118,7 @@ void LiveHost::reply(uint64_t page, const Json& message) {
 void LiveHost::error(uint64_t page, const std::string& message) { reply(page, {{"type", "error"}, {"message", message}}); }
 
 void LiveHost::fault(const std::string& sentence) {
-    output_.message({{"type", "fault"}, {"message", sentence}});
+    output_.message({{"type", "fault"}, {"message", in_users_words(sentence)}});
 }
 
 template <class Step>
@@ -168,7 +179,9 @@ bench::GaugeSession& LiveHost::only_gauge() { return panel_->session(0); }
 
 // A module alone: a panel of its one gauge.
 bench::panels::LoadedPanel LiveHost::load_module_copy(const std::string& folder) {
-    fs::path copy = copy_module(options_.module, folder);
+    bool sound_library = false;
+    fs::path copy = copy_module(options_.module, folder, sound_library);
+    copied(copy, options_.module, sound_library);
     bench::tool::LoadedGauge gauge = bench::tool::load_gauge(copy.string(), options_.gauge);
     bench::panels::LoadedPanel loaded;
     loaded.path = options_.module;
@@ -190,12 +203,14 @@ bench::panels::LoadedPanel LiveHost::load_panel_copy(const std::string& folder) 
         std::string& copy = copies[line.module];
         if (copy.empty()) {
             fs::path source = panel_file.resolved(line.module);
+            bool sound_library = false;
             try {
-                copy = copy_module(source, fs::path(folder) / std::to_string(copies.size())).string();
+                copy = copy_module(source, fs::path(folder) / std::to_string(copies.size()), sound_library).string();
             } catch (const fs::filesystem_error&) {
                 throw bench::Error(bench::tool::located(options_.module, line.line,
-                                                          "cannot read the module " + source.generic_string() + "."));
+                                                          "cannot read the module " + shown_path(source.string(), options_.module) + "."));
             }
+            copied(copy, shown_path(source.string(), options_.module), sound_library);
         }
         line.module = fs::absolute(copy).string();
     }
@@ -217,10 +232,35 @@ bench::panels::LoadedPanel LiveHost::load_files(const std::string& folder) {
 
 // Loads private copies of the modules, so that a rebuild may rewrite a file
 // while its copy runs. The old panel runs on until the new files have loaded.
-bool LiveHost::load_copy(bool reload, bool first_frame) {
+void LiveHost::copied(const fs::path& copy, const std::string& source, bool sound_library) {
+    for (const std::string& form : {copy.string(), copy.generic_string(), fs::absolute(copy).string(),
+                                    bench::tool::windows_path(copy.string()),
+                                    bench::tool::windows_path(fs::absolute(copy).string())}) {
+        copies_.push_back({form, source});
+    }
+    if (sound_library && sound_folder_.empty()) {
+        fs::path folder = fs::path(source).parent_path();
+        sound_folder_ = folder.empty() ? "." : folder.string();
+    }
+}
+
+std::string LiveHost::in_users_words(std::string sentence) const {
+    for (const auto& [copy, source] : copies_) {
+        if (copy.empty()) continue;
+        for (size_t at; (at = sentence.find(copy)) != std::string::npos;) sentence.replace(at, copy.size(), source);
+    }
+    return sentence;
+}
+
+bool LiveHost::load_copy(const std::vector<std::string>& changed, bool first_frame) {
+    const bool reload = loaded_.has_value();
     fs::path folder = fs::path(options_.work) / std::to_string(++generation_);
     std::string time = file_time_text(options_.module);
     std::optional<bench::panels::LoadedPanel> next;
+    std::vector<std::pair<std::string, std::string>> copies_before = std::move(copies_);
+    std::string sound_folder_before = std::move(sound_folder_);
+    copies_.clear();
+    sound_folder_.clear();
     try {
         fs::create_directories(folder);
         next = load_files(folder.string());
@@ -228,10 +268,9 @@ bool LiveHost::load_copy(bool reload, bool first_frame) {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         // The copy's path means nothing to the author: name the file itself.
-        std::string sentence = failed.what();
-        std::string copy = bench::tool::windows_path((folder / fs::path(options_.module).filename()).string());
-        for (size_t at; (at = sentence.find(copy)) != std::string::npos;) sentence.replace(at, copy.size(), options_.module);
-        fault(sentence + (reload && running_ ? " What was loaded before keeps running." : ""));
+        fault(failed.what() + std::string(reload && running_ ? " What was loaded before keeps running." : ""));
+        copies_ = std::move(copies_before);
+        sound_folder_ = std::move(sound_folder_before);
         return false;
     }
     stop_gauge();
@@ -247,17 +286,18 @@ bool LiveHost::load_copy(bool reload, bool first_frame) {
         audrel_.reset(); // a library without its control operations: no sound calls to show
     }
     if (audrel_) {
+        // Sounds are found beside the module that brought the sound library, as the simulator finds them.
         audrel_->start_recording();
-        fs::path source_folder = fs::path(options_.module).parent_path();
-        audrel_->set_sound_folder(bench::tool::windows_path(source_folder.empty() ? "." : source_folder.string()));
+        audrel_->set_sound_folder(bench::tool::windows_path(sound_folder_.empty() ? "." : sound_folder_));
     }
     file_time_ = time;
     events_.clear();
     replayable_.clear();
     frame_sent_ = false;
     running_ = guarded("start", [&] { panel_->start(); });
+    var_ranges_ = running_ ? slider_ranges() : decltype(var_ranges_){};
     if (running_ && first_frame) guarded("the first frame", [&] { run_frame(); });
-    output_.message(hello(reload));
+    output_.message(hello(changed));
     next_frame_ = Clock::now() + frame_period;
     return running_;
 }
@@ -266,20 +306,27 @@ bool LiveHost::can_record() const {
     return !bench::panels::is_panel_file(options_.module) && panel_ && panel_->gauge_count() == 1;
 }
 
-bool LiveHost::start() { return load_copy(false, true); }
+bool LiveHost::start() { return load_copy({}, true); }
 
-bool LiveHost::reload() { return load_copy(true, true); }
+bool LiveHost::reload(const std::vector<std::string>& changed) { return load_copy(changed, true); }
 
 // ---------------------------------------------------------------------------
 // Frames
 
 void LiveHost::run_frame() {
+    last_frame_ = Clock::now();
     panel_->frame();
     if (auto overruns = panel_->text_overruns(); !overruns.empty()) throw bench::Error(overruns.front());
-    if (held_) {
+    // The frame a press brought forward is not a repeat: a quick click stays a click.
+    if (held_ && last_frame_ - pressed_at_ >= frame_period) {
         panel_->repeat();
         ++repeats_;
     }
+}
+
+void LiveHost::frame_soon() {
+    if (!running_ || paused_) return;
+    next_frame_ = std::min(next_frame_, std::max(Clock::now(), last_frame_ + min_frame_gap));
 }
 
 LiveHost::Clock::time_point LiveHost::tick() {
@@ -302,7 +349,7 @@ void LiveHost::publish() {
         if (frame.width > 0 && (!frame_sent_ || !same_pixels(last_pixels_, frame))) {
             last_pixels_ = frame.pixels;
             frame_sent_ = true;
-            output_.frame(host_.frame_count(), gaugebench::encode_png(frame));
+            output_.frame(host_.frame_count(), gaugebench::encode_png(frame, gaugebench::PngEffort::fast));
         }
     }
     if (!pending_events_.empty()) {
@@ -330,7 +377,9 @@ void LiveHost::publish() {
     }
 }
 
-Json LiveHost::hello(bool reloaded) const {
+Json LiveHost::hello(const std::vector<std::string>& changed) const {
+    Json reloaded = Json::array();
+    for (const std::string& file : changed) reloaded.push_back({{"file", file}, {"time", file_time_text(file)}});
     Json gauges = Json::array();
     for (size_t i = 0; panel_ && i < panel_->gauge_count(); ++i) {
         const bench::PlacedGauge& placed = panel_->placed(i);
@@ -349,6 +398,7 @@ Json LiveHost::hello(bool reloaded) const {
             {"height", panel_ ? panel_->height() : 0},
             {"file_time", file_time_},
             {"reloaded", reloaded},
+            {"sound_folder", sound_folder_},
             {"failure_keys", failure_keys()},
             {"rules", rules_text_},
             {"recordable", can_record()},
@@ -357,6 +407,7 @@ Json LiveHost::hello(bool reloaded) const {
 
 Json LiveHost::status() const {
     return {{"type", "status"},
+            {"frame", host_.frame_count()},
             {"running", running_},
             {"paused", paused_},
             {"recording", recording_ != nullptr},
@@ -369,9 +420,35 @@ Json LiveHost::vars() const {
     shown.insert(vars_set_.begin(), vars_set_.end());
     Json list = Json::array();
     for (uint32_t id : shown) {
-        list.push_back({{"id", id}, {"value", format_value(host_.var(id))}, {"read", host_.variables_read().count(id) > 0}});
+        Json var = {{"id", id}, {"value", format_value(host_.var(id))}, {"read", host_.variables_read().count(id) > 0}};
+        auto range = var_ranges_.find(id);
+        if (range != var_ranges_.end()) var["range"] = {range->second.first, range->second.second};
+        list.push_back(std::move(var));
     }
     return {{"type", "vars"}, {"vars", list}};
+}
+
+// What the records say about a variable's useful values: a slider's axis
+// variable moves its bitmap `scale` pixels per unit, so the values that keep
+// it within its gauge run from 0 to the gauge's size over the scale.
+std::map<uint32_t, std::pair<double, double>> LiveHost::slider_ranges() const {
+    std::map<uint32_t, std::pair<double, double>> ranges;
+    for (size_t i = 0; panel_ && i < panel_->gauge_count(); ++i) {
+        const bench::GaugeSession& gauge = panel_->session(i);
+        if (!gauge.installed()) continue;
+        const PIXPOINT size = panel_->placed(i).own_size;
+        for (ELEMENT_HEADER* element : gauge.elements()) {
+            if (element->element_type != ELEMENT_TYPE_SLIDER) continue;
+            const auto* slider = reinterpret_cast<const ELEMENT_SLIDER*>(element);
+            auto axis = [&](const MODULE_VAR& var, double scale, int extent) {
+                if (var.id == 0 || !(std::abs(scale) > 0) || extent <= 0) return;
+                ranges[var.id] = {0.0, std::ceil(extent / std::abs(scale))};
+            };
+            axis(slider->source_var_x, slider->scale_x, size.x);
+            axis(slider->source_var_y, slider->scale_y, size.y);
+        }
+    }
+    return ranges;
 }
 
 std::vector<uint32_t> LiveHost::failure_keys() const {
@@ -445,6 +522,7 @@ void LiveHost::mouse(const std::string& name, const Json& command, uint64_t page
         if (held_) guarded("a release", [&] { panel_->release(); });
         held_ = true;
         press_ = pointer_ = PIXPOINT{x, y};
+        pressed_at_ = Clock::now();
         moves_ = repeats_ = 0;
         press_event_ = events_.size();
         guarded("a press", [&] { panel_->press(x, y); });
@@ -497,6 +575,7 @@ void LiveHost::handle(const Json& command, uint64_t page) {
         if (recording_) return error(page, "the lighting cannot change while a session is recorded: scenarios run by day");
         night_ = command.value("night", false);
         host_.set_lighting({night_, bench::Lighting::default_night_dimming});
+        frame_soon();
         return;
     }
     if (name == "record") return record(command.value("on", false), page);
@@ -525,6 +604,7 @@ void LiveHost::handle(const Json& command, uint64_t page) {
     } else {
         mouse(name, command, page);
     }
+    if (name == "set" || name == "failure" || name == "click" || name == "press" || name == "release") frame_soon();
 }
 
 // ---------------------------------------------------------------------------
@@ -544,7 +624,7 @@ void LiveHost::record(bool on, uint64_t page) {
                            "record a session with it");
     }
     if (night_) return error(page, "scenarios run by day: switch the lighting to day before recording");
-    if (!load_copy(true, false)) return error(page, "the module could not be loaded afresh for the recording");
+    if (!load_copy({}, false)) return error(page, "the module could not be loaded afresh for the recording");
     recording_ = std::make_unique<Recording>();
     Recording& rec = *recording_;
     rec.lines.push_back("# Recorded with gaugebench serve from " + fs::path(options_.module).filename().string() +
@@ -693,36 +773,71 @@ private:
     bool gone_ = false;
 };
 
-// Lines from standard input, read on a thread of their own.
+// Commands from standard input, read on a thread of their own and queued
+// per page, so that one page's flood does not hold another's commands back:
+// they are taken in turns, one of each page's at a time. Of a page's hovers
+// only the newest waits (the answer to an older one is stale before it goes).
 class Commands {
 public:
+    struct Line {
+        uint64_t page = 0;
+        Json message;
+    };
+
     Commands() : reader_([this] { read(); }) { reader_.detach(); }
-    // Waits until `until` or a line; empty at the deadline. `ended` at end of input.
-    std::optional<std::string> next(std::chrono::steady_clock::time_point until, bool& ended) {
+
+    // Waits until `until` or a command; then takes up to `most` commands in
+    // turns. Empty at the deadline; `ended` at the end of the input.
+    std::vector<Line> next(std::chrono::steady_clock::time_point until, size_t most, bool& ended) {
         std::unique_lock lock(mutex_);
-        ready_.wait_until(lock, until, [&] { return !lines_.empty() || ended_; });
-        ended = ended_ && lines_.empty();
-        if (lines_.empty()) return std::nullopt;
-        std::string line = std::move(lines_.front());
-        lines_.pop_front();
-        return line;
+        ready_.wait_until(lock, until, [&] { return waiting_ > 0 || ended_; });
+        ended = ended_ && waiting_ == 0;
+        std::vector<Line> taken;
+        while (waiting_ > 0 && taken.size() < most) {
+            for (auto it = queues_.begin(); it != queues_.end() && taken.size() < most;) {
+                taken.push_back(std::move(it->second.front()));
+                it->second.pop_front();
+                --waiting_;
+                it = it->second.empty() ? queues_.erase(it) : std::next(it);
+            }
+        }
+        return taken;
     }
 
 private:
+    static bool is_hover(const Json& message) {
+        return message.contains("command") && message["command"].is_object() &&
+               message["command"].value("cmd", "") == "hover";
+    }
+
     void read() {
-        std::string line;
-        while (std::getline(std::cin, line)) {
+        std::string text;
+        while (std::getline(std::cin, text)) {
+            Line line;
+            line.message = Json::parse(text, nullptr, false);
+            if (!line.message.is_object()) continue;
+            if (line.message.contains("page") && line.message["page"].is_number_unsigned()) {
+                line.page = line.message["page"].get<uint64_t>();
+            }
             std::lock_guard lock(mutex_);
-            lines_.push_back(std::move(line));
+            std::deque<Line>& queue = queues_[line.page];
+            if (!queue.empty() && is_hover(line.message) && is_hover(queue.back().message)) {
+                queue.back() = std::move(line);
+            } else {
+                queue.push_back(std::move(line));
+                ++waiting_;
+            }
             ready_.notify_one();
         }
         std::lock_guard lock(mutex_);
         ended_ = true;
         ready_.notify_one();
     }
+
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<std::string> lines_;
+    std::map<uint64_t, std::deque<Line>> queues_; // by page; 0 is the server's own
+    size_t waiting_ = 0;
     bool ended_ = false;
     std::thread reader_;
 };
@@ -749,15 +864,20 @@ int run_live_host(const LiveOptions& options, void* channel_handle) {
     auto next = live.tick();
     for (;;) {
         bool ended = false;
-        std::optional<std::string> line = commands.next(next, ended);
+        // What changed is published once for the commands taken together.
+        std::vector<Commands::Line> lines = commands.next(next, commands_per_turn, ended);
         if (ended || channel.gone()) return 0;
-        if (line) {
+        for (const Commands::Line& line : lines) {
             // The server sent it checked: {"page": N, "command": {...}}.
-            Json message = Json::parse(*line, nullptr, false);
-            if (message.is_object() && message.value("reload", false)) {
-                live.reload();
-            } else if (message.is_object() && message.contains("command") && message["command"].is_object()) {
-                live.handle(message["command"], message.value("page", uint64_t{0}));
+            const Json& message = line.message;
+            if (message.contains("reload")) {
+                std::vector<std::string> changed;
+                for (const Json& file : message["reload"]) {
+                    if (file.is_string()) changed.push_back(file.get<std::string>());
+                }
+                live.reload(changed);
+            } else if (message.contains("command") && message["command"].is_object()) {
+                live.handle(message["command"], line.page);
             }
         }
         next = live.tick();

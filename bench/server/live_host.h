@@ -20,8 +20,10 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -61,9 +63,10 @@ public:
     // Loads the module and starts its gauge; false with the sentence sent as
     // a fault when it cannot.
     bool start();
-    // Loads the module file again (it changed on disk); the old gauge runs on
-    // when the new file cannot be loaded.
-    bool reload();
+    // Loads the module file again (`changed`, the files that changed on
+    // disk, as the user named them); the old gauge runs on when the new file
+    // cannot be loaded.
+    bool reload(const std::vector<std::string>& changed);
     // One checked command (protocol.h), with the id of the page that sent it.
     void handle(const Json& command, uint64_t page);
     // Runs a frame when one is due; returns when the next one is.
@@ -78,7 +81,11 @@ private:
     struct Recording;
     using Clock = std::chrono::steady_clock;
 
-    bool load_copy(bool reload, bool first_frame);
+    bool load_copy(const std::vector<std::string>& changed, bool first_frame);
+    // A module copied for loading, and the user's file it came from.
+    void copied(const std::filesystem::path& copy, const std::string& source, bool sound_library);
+    // `sentence` with the private copies named as the user's files.
+    std::string in_users_words(std::string sentence) const;
     bench::panels::LoadedPanel load_files(const std::string& folder);
     bench::panels::LoadedPanel load_module_copy(const std::string& folder);
     bench::panels::LoadedPanel load_panel_copy(const std::string& folder);
@@ -86,6 +93,7 @@ private:
     bool can_record() const; // a module served alone: what `gaugebench run` replays
     void stop_gauge();
     void run_frame();
+    void frame_soon(); // brings the next frame forward: a page's input shows at once
     void fault(const std::string& sentence);
     template <class Step>
     bool guarded(const char* what, Step step);
@@ -100,9 +108,10 @@ private:
     void mark(const std::string& name, uint64_t page);
     void save(const std::string& name, uint64_t page);
 
-    Json hello(bool reloaded) const;
+    Json hello(const std::vector<std::string>& changed) const;
     Json status() const;
     Json vars() const;
+    std::map<uint32_t, std::pair<double, double>> slider_ranges() const;
     std::vector<uint32_t> failure_keys() const;
 
     LiveOptions options_;
@@ -114,16 +123,21 @@ private:
     std::optional<gaugebench::AudrelLink> audrel_;
     int generation_ = 0;
     std::string loaded_folder_; // the copies now loaded
+    std::vector<std::pair<std::string, std::string>> copies_; // every spelling of a copy's path -> the user's file
+    std::string sound_folder_;  // beside the module that brought the sound library
     std::string file_time_;
 
     std::vector<gaugebench::EventRule> rules_;
     std::string rules_text_;
     std::set<uint32_t> vars_set_;     // variables a page has set
+    std::map<uint32_t, std::pair<double, double>> var_ranges_; // what the records say of a variable's values
     std::set<uint32_t> failures_on_;
     bool night_ = false;
     bool running_ = false;            // the gauge is installed and not stopped at a fault
     bool paused_ = false;
     Clock::time_point next_frame_;
+    Clock::time_point last_frame_{};  // when the last frame ran
+    Clock::time_point pressed_at_{};
     Clock::time_point started_ = Clock::now();
     std::string doing_;               // the call being made, for the crash report
 

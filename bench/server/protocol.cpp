@@ -45,23 +45,26 @@ const std::vector<CommandForm>& command_forms() {
     return forms;
 }
 
-const char* kind_text(Kind kind) {
+std::string kind_text(Kind kind) {
     switch (kind) {
-    case Kind::coordinate: return "a whole number from -100000 to 100000";
+    case Kind::coordinate:
+        return "a whole number from " + std::to_string(-gaugebench::max_coordinate) + " to " +
+               std::to_string(gaugebench::max_coordinate);
     case Kind::id: return "an identifier 0 to 0xFFFFFFFF (a whole number or a \"0x...\" string)";
     case Kind::value: return "a variable value (a number, or a string such as \"nan\" or \"-0\")";
     case Kind::flag: return "true or false";
     case Kind::button: return "\"left\" or \"right\"";
-    case Kind::text: return "a text of at most 16384 bytes";
+    case Kind::text: return "a text of at most " + std::to_string(max_rules_bytes) + " bytes";
     case Kind::name:
-        return "a name of up to 64 letters, digits, '_', '-' or '.', not beginning with '-' or '.', and not a Windows "
-               "device's (nul, con, aux, prn, com1 to com9, lpt1 to lpt9)";
+        return "a name of up to 64 letters, digits, '_', '-' or '.', not beginning with '-' or '.', not ending with "
+               "'.', and not a Windows device's (nul, con, aux, prn, com1 to com9, lpt1 to lpt9)";
     }
     return "";
 }
 
+// A name that becomes a file of that name: Windows drops a final '.', so it is refused.
 bool valid_name(const std::string& name) {
-    if (name.empty() || name.size() > 64 || name[0] == '-' || name[0] == '.') return false;
+    if (name.empty() || name.size() > 64 || name[0] == '-' || name[0] == '.' || name.back() == '.') return false;
     for (char c : name) {
         bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
                        c == '-' || c == '.';

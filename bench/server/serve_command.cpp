@@ -97,7 +97,8 @@ const CommandForm serve_form = {
     .options = {{"--gauge", "NAME", "the gauge of the module to serve (default: its first)"},
                 {"--port", "N", "the port, 0 for any free one (default 8618); the URL is printed"},
                 {"--listen", "ADDRESS", "the address to listen on (default 127.0.0.1; any other is reachable from "
-                                        "elsewhere and is warned about)"},
+                                        "elsewhere: the printed address then carries a token that every request "
+                                        "needs)"},
                 {"--rules", "FILE", "event rules in force from the start: `rule` lines of the scenario language"},
                 {"--scenarios", "DIR", "where recorded sessions are saved (default scenarios/; references go to "
                                        "references/ beside it)"},

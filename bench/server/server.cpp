@@ -73,6 +73,14 @@ public:
     // replaces a queued one of its kind that has not gone yet: the newest wins.
     void send(std::shared_ptr<const std::string> data, Outgoing kind = Outgoing::message);
     uint64_t id() const { return id_; }
+    // A page's hover questions: one at a time goes to the host, and of those
+    // asked meanwhile only the newest waits, so that a flood of them costs
+    // the host no more than one page hovering.
+    struct Hovering {
+        std::optional<std::chrono::steady_clock::time_point> asked; // a question the host has not answered
+        std::optional<Json> next;
+    };
+    Hovering& hovering() { return hovering_; }
     // Ends the connection at once. Safe while the bench iterates over its
     // pages: the page leaves the bench's list later, on its own turn.
     void close();
@@ -92,6 +100,7 @@ private:
     uint64_t id_;
     std::deque<Queued> queue_;
     size_t queued_bytes_ = 0;
+    Hovering hovering_;
     bool writing_ = false;
     bool open_ = false;
     double tokens_ = message_burst;
@@ -121,6 +130,7 @@ public:
     void joined(const std::shared_ptr<PageSocket>& page);
     void left(PageSocket* page);
     void page_message(PageSocket& page, const std::string& text);
+    void forward(PageSocket& page, const Json& command);
 
     // Runs `step`; what it throws is told on standard error and ends nothing
     // but that step. The server's handlers each run inside one.
@@ -144,7 +154,7 @@ private:
     void broadcast_binary(std::shared_ptr<const std::string> data);
     void send_to(uint64_t id, const std::string& text);
     void watch();
-    void module_changed();
+    void module_changed(const std::vector<std::string>& changed);
     void remember(const Json& command);
 
     net::io_context& io_;
@@ -157,6 +167,7 @@ private:
     bool host_alive_ = false;
     std::string work_folder_;
     int host_runs_ = 0;
+    std::string sound_folder_; // the host's word for where the gauges' sound files are
 
     // What a page that opens now is shown first.
     std::map<std::string, std::string> latest_; // by message type
@@ -247,6 +258,16 @@ void Bench::host_message(const std::string& text) {
         uint64_t to = message["to"].get<uint64_t>();
         message.erase("to");
         send_to(to, dump(message));
+        auto page = pages_.find(to);
+        if (type == "hover" && page != pages_.end()) {
+            PageSocket::Hovering& hovering = page->second->hovering();
+            hovering.asked.reset();
+            if (hovering.next) {
+                Json next = std::move(*hovering.next);
+                hovering.next.reset();
+                forward(*page->second, next);
+            }
+        }
         return;
     }
     if (type == "events") {
@@ -263,7 +284,13 @@ void Bench::host_message(const std::string& text) {
         latest_.erase("fault");
         latest_.erase("crashed");
         latest_.erase("refused");
-        latest_[type] = text;
+        if (message.contains("sound_folder") && message["sound_folder"].is_string()) {
+            sound_folder_ = message["sound_folder"].get<std::string>();
+        }
+        // A page that opens later is shown the gauge, not the news of a reload it did not see.
+        Json kept = message;
+        kept["reloaded"] = Json::array();
+        latest_[type] = dump(kept);
     } else if (type != "sounds" && type != "saved") {
         latest_[type] = text;
     }
@@ -335,11 +362,29 @@ void Bench::page_message(PageSocket& page, const std::string& text) {
             "rebuild the module and the bench loads it again")));
         return;
     }
-    remember(command->json);
-    host_->send(dump({{"page", page.id()}, {"command", command->json}}));
+    forward(page, command->json);
 }
 
-std::string Bench::sound_folder() const { return fs::path(options_.module).parent_path().string(); }
+// An answer lost with a host that ended is not waited for longer than this.
+constexpr auto hover_answer_wait = std::chrono::seconds(1);
+
+void Bench::forward(PageSocket& page, const Json& command) {
+    if (command["cmd"] == "hover") {
+        PageSocket::Hovering& hovering = page.hovering();
+        auto now = std::chrono::steady_clock::now();
+        if (hovering.asked && now - *hovering.asked < hover_answer_wait) {
+            hovering.next = command;
+            return;
+        }
+        hovering.asked = now;
+    }
+    remember(command);
+    host_->send(dump({{"page", page.id()}, {"command", command}}));
+}
+
+std::string Bench::sound_folder() const {
+    return sound_folder_.empty() ? fs::path(options_.module).parent_path().string() : sound_folder_;
+}
 
 std::vector<std::string> Bench::watched_files() const {
     std::vector<std::string> files = {options_.module};
@@ -360,7 +405,7 @@ void Bench::watch() {
     watch_.expires_after(watch_period);
     watch_.async_wait([this](const beast::error_code& failed) {
         if (failed) return;
-        bool changed = false;
+        std::vector<std::string> changed;
         for (const std::string& file : watched_files()) {
             std::optional<FileStamp> now = file_stamp(file);
             auto known = stamps_.find(file);
@@ -372,12 +417,12 @@ void Bench::watch() {
             if (now && seen != seen_.end() && seen->second == now) {
                 stamps_[file] = now;
                 seen_.erase(file);
-                changed = true;
+                changed.push_back(file);
             } else {
                 seen_[file] = now;
             }
         }
-        if (changed) survive("a changed module file", [&] { module_changed(); });
+        if (!changed.empty()) survive("a changed module file", [&] { module_changed(changed); });
         watch();
     });
 }
@@ -403,12 +448,12 @@ std::string Bench::refusal(std::string& findings) const {
         std::optional<bench::check::Report> report = bench::check::check_module(module, "", error);
         if (report && report->errors() == 0) continue;
         findings += report ? bench::check::format_text(*report) : error + "\n";
-        refused += (refused.empty() ? "" : ", ") + module + " (" + file_time_text(module) + ")";
+        refused += (refused.empty() ? "" : ", ") + shown_path(module, options_.module) + " (" + file_time_text(module) + ")";
     }
     return refused.empty() ? refused : refused + " is not a good gauge module";
 }
 
-void Bench::module_changed() {
+void Bench::module_changed(const std::vector<std::string>& changed) {
     std::string findings;
     std::string refused = refusal(findings);
     if (!refused.empty()) {
@@ -422,7 +467,9 @@ void Bench::module_changed() {
     }
     latest_.erase("refused");
     if (host_alive_) {
-        host_->send(dump({{"reload", true}}));
+        Json files = Json::array();
+        for (const std::string& file : changed) files.push_back(shown_path(file, options_.module));
+        host_->send(dump({{"reload", files}}));
         return;
     }
     host_.reset(); // the process that crashed has ended; its threads are done
@@ -647,6 +694,19 @@ private:
         }
     }
 
+    // A page beyond the bound is told why in the WebSocket's own close
+    // message, which a browser shows its script (an HTTP refusal it does not).
+    void turn_away(http::request<http::string_body> request) {
+        auto ws = std::make_shared<websocket::stream<beast::tcp_stream>>(stream_.release_socket());
+        ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws->async_accept(request, [ws](const beast::error_code& failed) {
+            if (failed) return;
+            websocket::close_reason reason(websocket::close_code::try_again_later,
+                                           "at most " + std::to_string(max_pages) + " pages may be open at once: close one");
+            ws->async_close(reason, [ws](const beast::error_code&) {});
+        });
+    }
+
     static std::vector<std::string> headers(const http::request<http::string_body>& request, http::field field) {
         std::vector<std::string> values;
         for (auto [at, end] = request.equal_range(field); at != end; ++at) values.emplace_back(at->value());
@@ -678,10 +738,7 @@ private:
         }
         if (websocket::is_upgrade(request)) {
             if (path != "/live") return reply(request, http::status::not_found, "the WebSocket is at /live", "text/plain", false);
-            if (bench_.full()) {
-                return reply(request, http::status::service_unavailable,
-                             "at most " + std::to_string(max_pages) + " pages may be open at once", "text/plain", false);
-            }
+            if (bench_.full()) return turn_away(std::move(request));
             auto page = std::make_shared<PageSocket>(stream_.release_socket(), bench_, bench_.next_page_id());
             page->run(std::move(request));
             return;
@@ -750,9 +807,19 @@ private:
     Bench& bench_;
 };
 
+// Sockets are the server's own: the host process it starts (and anything
+// that starts) must not inherit them, or a page's connection and the port
+// itself would stay open in a process that never serves them.
+template <class Socket>
+void keep_to_ourselves(Socket& socket) {
+    const SOCKET handle = socket.native_handle();
+    SetHandleInformation(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle)), HANDLE_FLAG_INHERIT, 0);
+}
+
 void accept(tcp::acceptor& acceptor, Bench& bench) {
     acceptor.async_accept([&acceptor, &bench](const beast::error_code& failed, tcp::socket socket) {
         if (!failed) {
+            keep_to_ourselves(socket);
             // Frames and answers are small: sent at once, not held back to fill a packet.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
@@ -776,6 +843,7 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     tcp::acceptor acceptor(io);
     tcp::endpoint endpoint(address, options.port);
     acceptor.open(endpoint.protocol(), failed);
+    if (!failed) keep_to_ourselves(acceptor);
     if (!failed) acceptor.bind(endpoint, failed);
     if (!failed) acceptor.listen(net::socket_base::max_listen_connections, failed);
     if (failed) {
@@ -791,7 +859,7 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
         url += "?token=" + access.token;
         err << "warning: listening on " << options.listen << ", beyond this machine. Anyone who can reach it and "
             << "knows the address below, token included, can see the panel, drive its gauges (variables, clicks, "
-            << "rules, failures), hear the sound files beside its modules and save scenarios into "
+            << "rules, failures), hear the sound files beside its modules and save scenarios into the folder "
             << (options.scenarios.empty() ? std::string("scenarios") : options.scenarios)
             << "; nothing is encrypted, so give the address only to people on a network you trust.\n";
         if (address.is_unspecified()) {

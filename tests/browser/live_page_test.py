@@ -89,7 +89,7 @@ class PageTest(unittest.TestCase):
         self.js("send({cmd: 'hover', x: arguments[0], y: arguments[0]})", far)
         self.wait_for(lambda: f"pointer ({far}, {far})" in self.js("return document.getElementById('hover-info').textContent"),
                       "the bench's answer to a question")
-        self.wait_for(lambda: self.js("return liveBench.framesShown === liveBench.framesReceived"),
+        self.wait_for(lambda: self.js("return liveBench.framesShown + liveBench.framesDropped === liveBench.framesReceived"),
                       "the page to draw the pictures it was sent")
 
     def set_paused(self, paused):

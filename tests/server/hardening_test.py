@@ -61,8 +61,12 @@ class Served(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        if not cls.bench.alive():  # what the server said as it ended
-            print(f"the server ended with {cls.bench.process.returncode}: {cls.bench.process.stderr.read()[-4000:]}",
+        ended = cls.bench.process.poll()
+        cls.bench.process.terminate()
+        cls.bench.process.wait(timeout=10)
+        said = cls.bench.process.stderr.read()
+        if ended is not None or said.strip():  # what the server said, for the one who reads a failure
+            print(f"the server {'ended with ' + str(ended) if ended is not None else 'ran'}; it said: {said[-4000:]}",
                   file=sys.stderr)
         cls.bench.__exit__(None, None, None)
 

@@ -12,22 +12,27 @@ const hoverInterval = 50; // ms between hover questions
 const cursorStyles = { none: "default", hand: "pointer", uparrow: "n-resize", downarrow: "s-resize" };
 
 const state = {
-  socket: null, zoom: 2, width: 0, height: 0, frame: 0, framesReceived: 0, framesShown: 0, paused: false, recording: false,
-  held: false, lastHover: 0, failureKeys: [], failuresOn: [], logPaused: false, gauge: "",
-  audio: null, sounds: new Map(), buffers: new Map(), errors: [],
+  socket: null, zoom: 2, width: 0, height: 0, frame: 0, hostFrame: 0,
+  // Every picture received is either shown or, when a newer one came before it was drawn, dropped.
+  framesReceived: 0, framesShown: 0, framesDropped: 0,
+  paused: false, recording: false, night: false, held: false, lastHover: 0, failureKeys: [], failuresOn: [],
+  logPaused: false, heldEvents: [], gauge: "", audio: null, sounds: new Map(), buffers: new Map(), errors: [],
 };
 window.liveBench = state; // for tests and the curious
 
 function send(command) {
   if (state.socket && state.socket.readyState === WebSocket.OPEN) state.socket.send(JSON.stringify(command));
+  clearError(); // an error stays only until the next command; that one's own error, if any, follows
 }
 
 function connect() {
   const socket = new WebSocket(`ws://${location.host}/live?token=${token}`);
   socket.binaryType = "arraybuffer";
   socket.onopen = () => { setBadge($("connection"), "connected", "ok"); };
-  socket.onclose = () => {
+  socket.onclose = (closed) => {
     setBadge($("connection"), "offline", "bad");
+    // The bench says why it closed a page (too many pages open, a message too large).
+    if (closed.reason) notice(`the bench closed this page: ${closed.reason}; trying again`, true);
     setTimeout(connect, 1000);
   };
   socket.onmessage = (message) => {
@@ -57,16 +62,31 @@ function notice(text, bad, detail) {
 // ---------------------------------------------------------------------------
 // Frames
 
-let drawing = Promise.resolve();
+// The newest picture wins: while one is decoded (off the main thread, by
+// createImageBitmap), only the latest to arrive waits; those it replaced are
+// stale and counted, never drawn.
+let waitingFrame = null;
+let decoding = false;
+
 function showFrame(buffer) {
+  state.framesReceived += 1;
+  if (waitingFrame) state.framesDropped += 1;
+  waitingFrame = buffer;
+  if (!decoding) decodeNewest();
+}
+
+function decodeNewest() {
+  const buffer = waitingFrame;
+  waitingFrame = null;
+  decoding = buffer !== null;
+  if (!buffer) return;
   const frame = Number(new DataView(buffer).getBigUint64(0, true));
-  state.framesReceived += 1; // framesShown catches up once the picture is drawn
-  const blob = new Blob([buffer.slice(8)], { type: "image/png" });
-  drawing = drawing.then(() => createImageBitmap(blob)).then((bitmap) => {
+  createImageBitmap(new Blob([new Uint8Array(buffer, 8)], { type: "image/png" })).then((bitmap) => {
     const canvas = $("panel");
     if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) {
       canvas.width = bitmap.width;
       canvas.height = bitmap.height;
+      applyZoom();
     }
     state.width = bitmap.width;
     state.height = bitmap.height;
@@ -74,12 +94,21 @@ function showFrame(buffer) {
     context.imageSmoothingEnabled = false;
     context.drawImage(bitmap, 0, 0);
     bitmap.close();
-    applyZoom();
     state.frame = frame;
-    state.framesShown += 1;
     canvas.dataset.frame = String(frame);
-    $("frame-count").textContent = `frame ${frame}`;
-  }).catch(() => {});
+    showFrameCount();
+  }).catch(() => {}).finally(() => {
+    state.framesShown += 1;
+    decodeNewest();
+  });
+}
+
+// The host's frame (a Step shows even when the picture stays the same) and
+// the pictures skipped because a newer one had arrived.
+function showFrameCount() {
+  const frame = Math.max(state.hostFrame, state.frame);
+  $("frame-count").textContent = `frame ${frame}` +
+    (state.framesDropped ? ` · ${state.framesDropped} stale picture${state.framesDropped === 1 ? "" : "s"} skipped` : "");
 }
 
 function applyZoom() {
@@ -117,7 +146,9 @@ function hello(message) {
   state.failureKeys = message.failure_keys || [];
   state.recordable = !!message.recordable;
   showFailures();
-  if (message.reloaded) notice(`reloaded ${message.module} (${message.file_time})`, false);
+  // The files that changed, each with its own time; a page that opens later is not told.
+  const changed = message.reloaded || [];
+  if (changed.length) notice("reloaded " + changed.map((f) => `${f.file} (${f.time})`).join(", "), false);
   else $("notice").hidden = true;
   if (document.activeElement !== $("rules") && message.rules !== undefined && !$("rules").dataset.edited) {
     $("rules").value = message.rules;
@@ -126,6 +157,8 @@ function hello(message) {
 
 function status(message) {
   state.paused = message.paused;
+  state.night = !!message.night;
+  if (message.frame !== undefined) { state.hostFrame = message.frame; showFrameCount(); }
   state.recording = message.recording;
   state.failuresOn = message.failures || [];
   if (!message.running) setBadge($("run-state"), "stopped", "bad");
@@ -146,16 +179,29 @@ function status(message) {
 
 function showError(text) {
   state.errors.push(text);
-  const line = $("hover-info");
+  const line = $("error-line");
   line.textContent = text;
-  line.className = "error";
+  line.hidden = false;
+}
+
+function clearError() {
+  const line = $("error-line");
+  if (!line.hidden) { line.hidden = true; line.textContent = ""; }
 }
 
 // ---------------------------------------------------------------------------
 // Variables
 
-function sliderRange(value) {
+// The slider's range: what the gauge's records say of the variable (a
+// slider element's travel) when they say something, else a power of ten
+// around the value; a variable at 0 of which nothing is known gets -100 to 100.
+function sliderRange(value, known) {
+  if (known) {
+    const [min, max] = known;
+    return { min, max, step: max - min <= 2 ? 0.01 : 1 };
+  }
   const size = Math.abs(value);
+  if (size === 0) return { min: -100, max: 100, step: 1 };
   const top = size <= 1 ? 1 : Math.pow(10, Math.ceil(Math.log10(size + 1)));
   return { min: value < 0 ? -top : 0, max: top, step: top <= 1 ? 0.01 : 1 };
 }
@@ -197,7 +243,7 @@ function showVars(list) {
     const value = Number(entry.value);
     if (Number.isFinite(value) && document.activeElement !== slider) {
       if (!slider.dataset.ranged || value > Number(slider.max) || value < Number(slider.min)) {
-        const range = sliderRange(value);
+        const range = sliderRange(value, entry.range);
         Object.assign(slider, { min: range.min, max: range.max, step: range.step });
         slider.dataset.ranged = "1";
       }
@@ -222,29 +268,42 @@ function rules(message) {
   }
 }
 
+// The boxes are made again only when the keys change: a status comes every
+// frame, and a box remade under the pointer would lose its click.
 function showFailures() {
   const box = $("failures");
   const keys = [...new Set([...state.failureKeys, ...state.failuresOn])].sort((a, b) => a - b);
-  box.textContent = keys.length ? "" : "the gauge's records name no failure";
-  for (const key of keys) {
-    const label = document.createElement("label");
-    const box2 = document.createElement("input");
-    box2.type = "checkbox";
-    box2.dataset.failure = String(key);
-    box2.checked = state.failuresOn.includes(key);
-    box2.addEventListener("change", () => send({ cmd: "failure", key, on: box2.checked }));
-    label.appendChild(box2);
-    label.appendChild(document.createTextNode(` failure ${key} `));
-    box.appendChild(label);
+  if (box.dataset.keys !== keys.join(",")) {
+    box.dataset.keys = keys.join(",");
+    box.textContent = keys.length ? "" : "the gauge's records name no failure";
+    for (const key of keys) {
+      const label = document.createElement("label");
+      const check = document.createElement("input");
+      check.type = "checkbox";
+      check.dataset.failure = String(key);
+      check.addEventListener("change", () => send({ cmd: "failure", key, on: check.checked }));
+      label.appendChild(check);
+      label.appendChild(document.createTextNode(` failure ${key} `));
+      box.appendChild(label);
+    }
+  }
+  for (const check of box.querySelectorAll("input[data-failure]")) {
+    check.checked = state.failuresOn.includes(Number(check.dataset.failure));
   }
 }
 
 // ---------------------------------------------------------------------------
 // Event log and sound
 
+// A paused log keeps what arrives (up to its length) and shows it on resume.
 function logEvents(events) {
   state.eventCount = (state.eventCount || 0) + events.length;
-  if (state.logPaused) return;
+  if (state.logPaused) {
+    state.heldEvents.push(...events);
+    if (state.heldEvents.length > maxLogRows) state.heldEvents.splice(0, state.heldEvents.length - maxLogRows);
+    $("log-pause").textContent = `Resume log (${state.heldEvents.length} waiting)`;
+    return;
+  }
   const body = $("events").tBodies[0];
   const filter = $("log-filter").value.trim().toLowerCase();
   for (const e of events) {
@@ -321,7 +380,6 @@ function gaugePoint(event) {
 
 function hovered(message) {
   const line = $("hover-info");
-  line.className = "";
   line.textContent = `pointer (${message.x}, ${message.y}): cursor ${message.cursor}, help id ${message.help}` +
     (message.over ? "" : " (no mouse area)");
   line.dataset.cursor = message.cursor;
@@ -367,7 +425,12 @@ function saved(message) {
 
 function setupControls() {
   $("pause").addEventListener("click", () => send({ cmd: state.paused ? "resume" : "pause" }));
-  $("night").addEventListener("change", () => send({ cmd: "lighting", night: $("night").checked }));
+  // The box shows the host's lighting: it changes when the host's status says so.
+  $("night").addEventListener("change", () => {
+    const wanted = $("night").checked;
+    $("night").checked = state.night;
+    send({ cmd: "lighting", night: wanted });
+  });
   $("step").addEventListener("click", () => send({ cmd: "step" }));
   $("zoom").addEventListener("change", () => { state.zoom = Number($("zoom").value); applyZoom(); });
   state.zoom = Number($("zoom").value);
@@ -395,6 +458,7 @@ function setupControls() {
   $("log-pause").addEventListener("click", () => {
     state.logPaused = !state.logPaused;
     $("log-pause").textContent = state.logPaused ? "Resume log" : "Pause log";
+    if (!state.logPaused) logEvents(state.heldEvents.splice(0));
   });
   $("log-clear").addEventListener("click", () => { $("events").tBodies[0].textContent = ""; });
   $("log-filter").addEventListener("input", () => {
