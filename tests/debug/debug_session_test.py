@@ -34,6 +34,18 @@ def json_with_comments(path):
     return json.loads("\n".join(lines))
 
 
+def listening_sockets(net):
+    """{socket inode: port} of the TCP sockets listening in the network whose
+    /proc/PID/net folder is `net`."""
+    found = {}
+    for table in ("tcp", "tcp6"):
+        for line in open(f"{net}/{table}").readlines()[1:]:
+            fields = line.split()
+            if fields[3] == "0A":
+                found[fields[9]] = int(fields[1].rsplit(":", 1)[1], 16)
+    return found
+
+
 def line_of(path, marker):
     """The 1-based number of the line of `path` that holds `marker`."""
     for number, text in enumerate(Path(path).read_text().splitlines(), 1):
@@ -94,6 +106,15 @@ class DebugSession(unittest.TestCase):
         self.assertRegex(output, r"\$1 = \{\s*x = 32,\s*y = 40\s*\}")
         self.assertRegex(output, r"\bdetent = 0\b")
 
+    def test_a_stop_longer_than_the_timeout_is_no_hang(self):
+        # Stepping lets the bench's threads run between the stops, its
+        # watchdog among them: each pause is longer than --timeout.
+        pause = "python __import__('time').sleep(2)\n"
+        output, _ = self.debug(self.flaps_run("--timeout", "1"), (pause + "next\n") * 3 + "delete\ncontinue\n",
+                               "--break", "flaps_mouse_cb")
+        self.assertNotIn("did not return", output)
+        self.assertRegex(output, r"\[Inferior 1 \(.*\) exited normally\]", "the scenario did not pass")
+
     def test_the_session_is_reachable_by_one_debugger_through_its_socket_alone(self):
         session = subprocess.Popen([ARGS.launcher, *self.flaps_run(), "--debug-server"], stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -110,12 +131,12 @@ class DebugSession(unittest.TestCase):
         self.assertNotEqual(os.readlink(f"/proc/{session.pid}/ns/net"), os.readlink("/proc/self/ns/net"))
         interfaces = [line.split(":")[0].strip() for line in open(f"/proc/{session.pid}/net/dev").readlines()[2:]]
         self.assertEqual(interfaces, ["lo"])
-        ports = [int(f.split()[1].rsplit(":", 1)[1], 16) for f in open(f"/proc/{session.pid}/net/tcp").readlines()[1:]
-                 if f.split()[3] == "0A"]
-        self.assertTrue(ports, "the proxy listens on no port in the session's network")
-        for port in ports:
-            with self.assertRaises(OSError, msg=f"port {port} is reachable from outside the session"):
-                socket.create_connection(("127.0.0.1", port), timeout=2).close()
+        session_listeners = listening_sockets(f"/proc/{session.pid}/net")
+        self.assertTrue(session_listeners, "the proxy listens on no port in the session's network")
+        # A port of the same number here would be another socket (a test's
+        # server, say); the proxy's own socket is not among this network's.
+        self.assertFalse(set(session_listeners) & set(listening_sockets("/proc/self/net")),
+                         "the proxy's socket is listening in this network too")
         # The socket is this user's alone, and takes one debugger.
         self.assertEqual(os.stat(os.path.dirname(path)).st_mode & 0o777, 0o700)
         first = socket.socket(socket.AF_UNIX)
