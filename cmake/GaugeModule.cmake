@@ -112,7 +112,8 @@ function(add_gauge_module_target target)
         # Every link also writes <file>.debug beside the module, whatever
         # output folder or name the target is given later.
         set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER
-            "${Python3_EXECUTABLE};${GAUGE_KIT_TOOLS_DIR}/link_module.py;${CMAKE_OBJCOPY}")
+            "${Python3_EXECUTABLE};${GAUGE_KIT_TOOLS_DIR}/link_module.py;${CMAKE_OBJCOPY}"
+            LINK_DEPENDS ${GAUGE_KIT_TOOLS_DIR}/link_module.py)
     endif()
     if(NOT G_OUTPUT_NAME)
         set(G_OUTPUT_NAME ${target})
