@@ -40,6 +40,8 @@ import threading
 import time
 
 GDB = "i686-w64-mingw32-gdb"
+# The commands whose module code runs in the bench's own process.
+DEBUGGED_COMMANDS = ("run", "show", "stress")
 # The commands that read each loaded module's symbols, beside this script.
 HOOK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gaugebench_hook.gdb")
 GDB_PACKAGE = "gdb-mingw-w64"
@@ -318,6 +320,10 @@ def run(argv):
         return EXIT_UNUSABLE
     bench_exe = argv[1]
     words, mode, breaks, commands, socket_path = split_arguments(argv[2:])
+    if not words or words[0] not in DEBUGGED_COMMANDS:
+        raise SessionError("--debug works on " + ", ".join(DEBUGGED_COMMANDS) + ", not on " +
+                           (repr(words[0]) if words[0] != "--debug" else "no command") +
+                           ": run the gauge's scenario (`gaugebench run MODULE.gau SCENARIO --debug`) to stop in it")
     gdb = shutil.which(GDB)
     if gdb is None:
         raise SessionError("--debug needs the MinGW debugger " + GDB + ", which is not installed: install the "

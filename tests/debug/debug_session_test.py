@@ -200,6 +200,12 @@ class DebugSession(unittest.TestCase):
         self.assertEqual(done.returncode, 127, done.stderr)
         self.assertIn("install the Debian package gdb-mingw-w64", done.stderr)
 
+    def test_a_command_without_module_code_of_its_own_is_refused(self):
+        done = subprocess.run([ARGS.launcher, "serve", ARGS.flaps, "--debug"], capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("--debug works on run, show, stress, not on 'serve'", done.stderr)
+
     def test_the_bench_alone_refuses_debug_and_names_the_launcher(self):
         bench = os.path.join(os.path.dirname(ARGS.launcher), "gaugebench.exe")
         done = subprocess.run(["wine", bench, *self.flaps_run(), "--debug"], capture_output=True, text=True,
