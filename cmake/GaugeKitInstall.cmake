@@ -64,6 +64,7 @@ install(FILES
         ${_kit_source_dir}/docs/guide.md
         ${_kit_source_dir}/docs/kit.md
         ${_kit_source_dir}/docs/rules.md
+        ${_kit_source_dir}/docs/stress.md
         ${_kit_source_dir}/docs/panels.md
         ${_kit_source_dir}/docs/crash-reports.md
         ${_kit_source_dir}/docs/debugging.md
@@ -79,6 +80,7 @@ install(FILES
         ${_kit_source_dir}/docs/pictures/live-bench.png
         ${_kit_source_dir}/docs/pictures/quellan.png
         ${_kit_source_dir}/docs/pictures/debugging.png
+        ${_kit_source_dir}/docs/pictures/stress-coverage.svg
     DESTINATION share/gaugekit/docs/pictures COMPONENT kit)
 # The example project, a gauge to start from.
 install(DIRECTORY ${_kit_source_dir}/examples/flaps DESTINATION share/gaugekit/examples COMPONENT kit)

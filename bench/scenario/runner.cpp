@@ -1,9 +1,12 @@
 #include "bench/scenario/runner.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "bench/host/debugger.h"
 #include "bench/scenario/rules.h"
+#include "bench/stress/call_checks.h"
+#include "bench/stress/gauge_rules.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -126,8 +129,46 @@ struct ScenarioRunner::Context {
     int line = 0;
     std::optional<bench::HoverInfo> hover;
 
+    // After a `checks` line: stress's checks of each gauge, after every step.
+    std::vector<std::unique_ptr<bench::stress::CallChecks>> checks;
+    std::string line_text;
+
     bench::Host& host() { return runner.host_; }
     bench::Panel& panel() { return runner.panel_; }
+
+    static bench::stress::GaugeRules rules_of(const bench::PlacedGauge& placed, const std::string& asked) {
+        const std::optional<std::string> file = bench::stress::rules_file_for(placed.module->path(), asked);
+        if (!file) return {};
+        bench::stress::RulesParse parsed =
+            bench::stress::parse_rules(bench::tool::read_text_file(*file, "rules file"), *file);
+        if (!parsed.errors.empty()) throw bench::Error(parsed.errors.front());
+        return parsed.rules;
+    }
+
+    // A violation is a failed entry of the line whose step showed it.
+    void violation(const std::string& what) {
+        result.expectations.push_back({line, line_text, false, "violation: " + bench::tool::with_full_stop(what)});
+    }
+
+    void check_calls(const Command& command) {
+        if (checks.empty() || is_expectation(command)) return;
+        const char* call = std::holds_alternative<Kill>(command)      ? "kill"
+                           : std::holds_alternative<Install>(command) ? "install"
+                                                                      : "step";
+        for (auto& gauge_checks : checks) gauge_checks->after_call(call);
+    }
+
+    std::optional<Outcome> operator()(const CheckCalls& asked) {
+        for (size_t i = 0; checks.empty() && i < panel().gauge_count(); ++i) {
+            const bench::PlacedGauge& placed = panel().placed(i);
+            checks.push_back(std::make_unique<bench::stress::CallChecks>(
+                host(), *placed.module, *placed.gauge, panel().session(i), rules_of(placed, asked.rules_file),
+                [this](const std::string& what, const std::string&) { violation(what); }));
+        }
+        // The gauge is installed: take its buffers and host fields as they are.
+        for (auto& gauge_checks : checks) gauge_checks->after_call("install");
+        return std::nullopt;
+    }
 
     void on_event(const bench::SentEvent& event) {
         result.events.push_back({line, event});
@@ -342,8 +383,10 @@ struct ScenarioRunner::Context {
         bool expectation = is_expectation(scenario_line.command);
         if (!expectation && in_expectations) window_start = result.events.size();
         in_expectations = expectation;
+        line_text = scenario_line.text;
         std::optional<Outcome> outcome = std::visit(*this, scenario_line.command);
         if (outcome) result.expectations.push_back({line, scenario_line.text, outcome->passed, outcome->detail});
+        check_calls(scenario_line.command);
     }
 };
 

@@ -145,6 +145,7 @@ Command parse_lighting(Args& args) {
     return SetLighting{true, *dimming};
 }
 Command parse_kill(Args&) { return Kill{}; }
+Command parse_checks(Args& args) { return CheckCalls{args.more() ? args.take("RULES").text : std::string()}; }
 Command parse_install(Args&) { return Install{}; }
 Command parse_snapshot(Args& args) { return TakeSnapshot{args.snapshot_name("NAME")}; }
 
@@ -244,6 +245,7 @@ const CommandForm steps[] = {
     {"install", "install", parse_install},
     {"snapshot", "snapshot NAME", parse_snapshot},
     {"rule", "rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | value VAR", parse_rule},
+    {"checks", "checks [RULES]", parse_checks},
 };
 
 const CommandForm expectations[] = {

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "bench/stress/frame_input.h"
+
 namespace gaugebench {
 
 // ---------------------------------------------------------------------------
@@ -47,6 +49,9 @@ struct Kill {};
 struct Install {};
 struct TakeSnapshot { std::string name; };
 struct AddRule { EventRule rule; };
+// checks [RULES]: from here on, stress's checks after every step, by the
+// rules file given, else NAME.rules beside the module when there is one.
+struct CheckCalls { std::string rules_file; };
 
 struct ExpectEvent { uint32_t event_id; std::optional<uint32_t> value; };
 struct ExpectNoEvent { std::optional<uint32_t> event_id; };
@@ -59,7 +64,7 @@ struct ExpectHelp { uint32_t help_id; };
 struct ExpectSoundLoaded { int32_t count; }; // sounds the sound library holds for the gauge now
 
 using Command = std::variant<SetVar, RunFrames, Click, Drag, Hold, Hover, SetFailure, SetLighting, Kill, Install,
-                             TakeSnapshot, AddRule, ExpectEvent, ExpectNoEvent, ExpectVar, ExpectText,
+                             TakeSnapshot, AddRule, CheckCalls, ExpectEvent, ExpectNoEvent, ExpectVar, ExpectText,
                              ExpectPixel, ExpectSnapshot, ExpectCursor, ExpectHelp, ExpectSoundLoaded>;
 
 bool is_expectation(const Command& command);
@@ -93,7 +98,7 @@ std::string cursor_name(int32_t cursor);
 
 // Limits a scenario line may ask for.
 constexpr int32_t max_frames_per_line = 100000;
-constexpr int32_t max_coordinate = 100000;
+constexpr int32_t max_coordinate = bench::stress::farthest_coordinate;
 constexpr int32_t max_steps = 10000;
 constexpr int32_t default_drag_steps = 10;
 

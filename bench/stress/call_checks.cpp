@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "bench/host/memory_access.h"
 #include "bench/records/labels.h"
@@ -16,7 +17,7 @@ using tool::hex;
 CallChecks::CallChecks(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& session, GaugeRules rules,
                        Report report)
     : host_(host), gauge_(gauge), session_(session), rules_(std::move(rules)), records_(module, gauge, rules_),
-      report_(std::move(report)) {
+      report_(std::move(report)), rules_name_(std::filesystem::path(rules_.file).filename().string()) {
     const records::Gauge walked = records::walk_gauge(module.memory(), records::address_of(&gauge));
     for (size_t i = 0; i < walked.root_tree_size(); ++i) {
         const records::Element& entry = walked.elements[i];
@@ -65,7 +66,7 @@ void CallChecks::learn_from_calls() {
             const uint32_t id = call.args[1];
             if (rules_.variables && rules_.variables->count(id) == 0) {
                 const std::string what = "lookup_var of variable " + std::to_string(id);
-                report_(what + ": " + rules_.file + " does not list it among the variables of " +
+                report_(what + ": " + rules_name_ + " does not list it among the variables of " +
                             records::gauge_label(gauge_.gauge_name),
                         what);
             }

@@ -69,6 +69,7 @@ private:
     GaugeRules rules_;
     RecordWatch records_;
     Report report_;
+    std::string rules_name_; // the rules file's name, as violations quote it
     std::function<void(uint32_t)> learn_;
     std::vector<StringElement> strings_;
     std::set<uint32_t> table_events_; // child event ids of the mouse-area table

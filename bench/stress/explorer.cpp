@@ -26,9 +26,12 @@ void set_variable(FrameInput& frame, uint32_t id, double value) {
     frame.variables.push_back({id, value});
 }
 
+int32_t within_reach(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -farthest_coordinate, farthest_coordinate)); }
+
+PIXPOINT within_reach(PIXPOINT p) { return {within_reach(p.x), within_reach(p.y)}; }
+
 PIXPOINT moved(Chooser& choose, PIXPOINT p) {
-    return {static_cast<int32_t>(std::clamp<int64_t>(int64_t{p.x} + choose.between(-3, 3), INT32_MIN, INT32_MAX)),
-            static_cast<int32_t>(std::clamp<int64_t>(int64_t{p.y} + choose.between(-3, 3), INT32_MIN, INT32_MAX))};
+    return {within_reach(int64_t{p.x} + choose.between(-3, 3)), within_reach(int64_t{p.y} + choose.between(-3, 3))};
 }
 
 } // namespace
@@ -102,9 +105,9 @@ MouseInput Explorer::mouse_input(const InputSpace& space) {
              : roll < 65 ? MouseInput::drag
              : roll < 80 ? MouseInput::hold
                          : MouseInput::hover;
-    m.at = choose_.mouse_point(space.child_boxes, space.gauge_size);
+    m.at = within_reach(choose_.mouse_point(space.child_boxes, space.gauge_size));
     if (m.kind == MouseInput::drag) {
-        m.to = choose_.mouse_point(space.child_boxes, space.gauge_size);
+        m.to = within_reach(choose_.mouse_point(space.child_boxes, space.gauge_size));
         m.count = 1 + choose_.below(10);
     } else if (m.kind == MouseInput::hold) {
         m.count = 1 + choose_.below(20);

@@ -14,6 +14,10 @@
 
 namespace bench::stress {
 
+// The farthest a mouse action's point may lie from the gauge's origin, either
+// way on either axis, as a scenario line may name it.
+constexpr int32_t farthest_coordinate = 100000;
+
 struct MouseInput {
     enum Kind : uint8_t { click, right_click, drag, hold, hover } kind = click;
     PIXPOINT at{};

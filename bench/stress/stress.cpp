@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "bench/host/call_conditions.h"
 #include "bench/host/crash_guard.h"
 #include "bench/stress/coverage.h"
+#include "bench/stress/shrink.h"
 #include "bench/stress/stress_run.h"
 #include "bench/tool/exit_codes.h"
 #include "bench/host/gauge_loading.h"
@@ -40,6 +42,8 @@ StressRequest read_stress_request(const tool::CommandLine& line) {
     request.gauge = line.value("--gauge");
     request.rules = line.value("--rules");
     request.relocate = line.has("--relocate");
+    if (line.has("--violations")) request.violations = line.value("--violations");
+    request.coverage_curve = line.value("--coverage-curve");
     request.calls = tool::module_call_options(line);
     request.frames = tool::whole_number_option(line, "--frames", default_frames, 1, max_frames);
     if (!line.has("--seed")) {
@@ -58,6 +62,7 @@ std::string replay_line(const StressRequest& request) {
     if (!request.gauge.empty()) line += " --gauge \"" + request.gauge + "\"";
     if (!request.rules.empty()) line += " --rules " + request.rules;
     if (request.relocate) line += " --relocate";
+    if (request.violations != StressRequest{}.violations) line += " --violations " + request.violations;
     if (request.calls.call_limit_seconds != default_call_limit_seconds) {
         line += " --timeout " + std::to_string(request.calls.call_limit_seconds);
     }
@@ -167,13 +172,104 @@ std::string stack_report(const Host& host) {
 
 namespace {
 
+// Most scenarios one run writes, and most replays shrinking one may take.
+constexpr size_t most_shrunk = 10;
+constexpr size_t shrink_replays = 400;
+
+// Whether `frames`, replayed on a fresh load of the module, show a violation of `kind`.
+bool replay_shows(const StressRequest& request, const GaugeRules& rules, const FrameSequence& frames,
+                  const std::string& kind) {
+    tool::LoadedGauge loaded = tool::load_gauge(request.module, request.gauge);
+    Host host;
+    host.call_module_entries(request.calls.module_entries);
+    host.attach(*loaded.module);
+    GaugeSession session(host, *loaded.module, loaded.gauge);
+    std::ostringstream unread;
+    StressRun replay(host, *loaded.module, *loaded.gauge, session, rules, 0, unread);
+    try {
+        replay.replay(frames);
+    } catch (const Error&) {
+        return false;
+    }
+    const std::vector<std::string>& kinds = replay.violation_kinds();
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+std::string scenario_text(const Finding& finding, const FrameSequence& frames, const StressRequest& request,
+                          const std::string& file) {
+    std::ostringstream text;
+    text << "# Shrunk by gaugebench stress (seed " << request.seed << ") to "
+         << tool::counted(frames.size(), "frame", "frames") << " and "
+         << tool::counted(action_count(frames), "action", "actions") << "; it shows:\n#   "
+         << tool::with_full_stop(finding.what) << "\n# replay: gaugebench run " << request.module << " " << file
+         << "\nchecks" << (request.rules.empty() ? "" : " " + request.rules) << "\n"
+         << scenario_lines(frames);
+    return text.str();
+}
+
+// The folder for the shrunk scenarios, emptied of those of an earlier run
+// (N.scn only: nothing else in it is removed).
+std::filesystem::path fresh_violations_folder(const std::string& name) {
+    const std::filesystem::path folder(name);
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string stem = entry.path().stem().string();
+        if (entry.path().extension() == ".scn" && !stem.empty() &&
+            std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+    return folder;
+}
+
+// Each distinct violation shrunk and written as a scenario that `run` replays.
+void write_shrunk(const std::vector<Finding>& findings, const StressRequest& request, const GaugeRules& rules,
+                  std::ostream& out) {
+    if (findings.empty()) return;
+    const std::filesystem::path folder = fresh_violations_folder(request.violations);
+    size_t written = 0;
+    for (const Finding& finding : findings) {
+        if (written == most_shrunk) {
+            out << "shrunk: " << most_shrunk << " violations; the other " << findings.size() - most_shrunk
+                << " kinds are not shrunk (mend these first)\n";
+            break;
+        }
+        auto shows = [&](const FrameSequence& frames) { return replay_shows(request, rules, frames, finding.kind); };
+        if (!shows(finding.frames)) {
+            out << "shrunk: the violation (" << finding.kind
+                << ") does not show again from a fresh start (it needs what earlier frames left behind), so no "
+                   "scenario was written for it\n";
+            continue;
+        }
+        const FrameSequence frames = shrink(finding.frames, shows, shrink_replays);
+        const std::string file = (folder / (std::to_string(++written) + ".scn")).generic_string();
+        std::ofstream(file, std::ios::binary) << scenario_text(finding, frames, request, file);
+        out << "shrunk: " << file << ", " << tool::counted(frames.size(), "frame", "frames") << " and "
+            << tool::counted(action_count(frames), "action", "actions") << ", shows: " << tool::with_full_stop(finding.what)
+            << "\n  replay: gaugebench run " << request.module << " " << file << "\n";
+    }
+}
+
+void write_coverage_curve(const std::string& file, const std::vector<CoveragePoint>& curve, std::ostream& out) {
+    std::ofstream csv(file, std::ios::binary);
+    csv << "frames,edges\n";
+    for (const CoveragePoint& point : curve) csv << point.frames << "," << point.edges << "\n";
+    if (!csv) throw Error("could not write the coverage curve to " + file + ": is its folder there, and writable?");
+    out << "coverage curve: " << file << "\n";
+}
+
 int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
     if (!request.rules.empty()) tool::check_input_file(request.rules, "rules file"); // before the module runs
     load_modules_relocated(request.relocate);
+    std::vector<Finding> findings;
+    GaugeRules kept_rules;
+    StressFigures figures;
     std::unique_ptr<StressRun> run;
     CrashGuard guard([&] { return run ? run->where() : std::string("the start of the run"); },
                      [&] { return run ? summary(run->figures(), request) : replay_line(request); },
                      request.calls.call_limit_seconds);
+    {
     tool::LoadedGauge loaded = tool::load_gauge(request.module, request.gauge);
     out << "stress " << request.module << ": gauge \"" << loaded.gauge_name << "\", seed " << request.seed << ", "
         << request.frames << " frames" << relocation_note(*loaded.module) << std::endl;
@@ -181,6 +277,7 @@ int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
     host.call_module_entries(request.calls.module_entries);
     host.attach(*loaded.module);
     GaugeRules rules = stress_rules(request.module, request.rules, loaded.gauge_name, out, err);
+    kept_rules = rules;
     std::string coverage_note;
     std::unique_ptr<Coverage> coverage = Coverage::attach(*loaded.module, coverage_note);
     if (coverage) {
@@ -198,11 +295,16 @@ int stress(const StressRequest& request, std::ostream& out, std::ostream& err) {
     run->on_progress(progress_line(err));
     measure_module_stack(host, true);
     run->run(static_cast<uint64_t>(request.frames));
-    const StressFigures figures = run->figures();
+    figures = run->figures();
     if (progress_line(err)) err << "\n";
     out << summary(figures, request) << "\n";
     if (coverage) out << coverage_report(figures, *coverage) << "\n";
     out << stack_report(host) << std::endl;
+    findings = run->findings();
+    if (!request.coverage_curve.empty()) write_coverage_curve(request.coverage_curve, run->coverage_curve(), out);
+    run.reset(); // before its host and module go
+    }
+    write_shrunk(findings, request, kept_rules, out);
     return figures.violations == 0 ? tool::exit_passed : tool::exit_failed;
 }
 
@@ -214,7 +316,7 @@ int stress_module(const tool::CommandLine& line, std::ostream& out, std::ostream
 
 const tool::CommandForm stress_form = {
     .name = "stress",
-    .synopses = {"MODULE.gau [--frames N] [--seed S] [--gauge NAME] [--rules FILE] [--relocate]",
+    .synopses = {"MODULE.gau [--frames N] [--seed S] [--gauge NAME] [--rules FILE] [--relocate] [--violations DIR]",
                  "PANEL.panel [--frames N] [--seed S] [--relocate]"},
     .summary = "Drives the gauge through N frames of hostile values, mouse actions, failures and kill-and-install "
                "cycles, checking every call; the same seed replays a run.",
@@ -223,6 +325,10 @@ const tool::CommandForm stress_form = {
                 {"--gauge", "NAME", "the gauge of the module to stress (default: its first)"},
                 {"--rules", "FILE", "what the gauge's code may do (default: NAME.rules beside NAME.gau, if there)"},
                 {"--relocate", nullptr, "load the module away from its preferred base, so the loader relocates it"},
+                {"--violations", "DIR",
+                 "where a guided run writes each violation, shrunk, as a scenario N.scn (default: stress-violations)"},
+                {"--coverage-curve", "FILE",
+                 "write the edges a guided run had reached after every 100 frames (and at each new edge), as CSV"},
                 tool::timeout_option,
                 tool::no_module_entries_option,
                 tool::debug_option, tool::debug_server_option, tool::break_option},

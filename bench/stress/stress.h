@@ -35,6 +35,8 @@ struct StressRequest {
     uint32_t seed = 0;
     std::string rules; // --rules FILE; empty: NAME.rules beside the module, if any
     bool relocate = false;
+    std::string violations = "stress-violations"; // --violations DIR: the shrunk scenarios
+    std::string coverage_curve;                   // --coverage-curve FILE: edges reached by frame, CSV
     tool::ModuleCallOptions calls; // --timeout, --no-module-entries
 };
 StressRequest read_stress_request(const tool::CommandLine& line);

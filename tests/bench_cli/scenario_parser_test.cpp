@@ -26,14 +26,14 @@ void PrintTo(const BadScenario& bad, std::ostream* out) {
 
 const BadScenario bad_scenarios[] = {
     {"jump 1 2", 1, "unknown command 'jump': expected one of set, frames, click, drag, hold, hover, failure, lighting, kill, "
-                    "install, snapshot, rule, expect"},
+                    "install, snapshot, rule, checks, expect"},
     // A word is quoted cut to its first 80 characters, with its length; bytes
     // that are not UTF-8, and control characters, escaped.
     {"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij"
      "abcdefghijabcdefghijabcdefghijabcdefghij 1",
      1, "unknown command 'abcdefghijabcdefghijabcdefghijabcdefghij"
         "abcdefghijabcdefghijabcdefghijabcdefghij...' (90 characters): expected one of set, frames, click, drag, hold, hover, "
-        "failure, lighting, kill, install, snapshot, rule, expect"},
+        "failure, lighting, kill, install, snapshot, rule, checks, expect"},
     {"set 123 \xFF\xFEone\x01", 1, "expected `set VAR VALUE`: VALUE must be a number such as 1, -0.5, 1e300, nan or inf, "
                                  "not '\\xFF\\xFEone\\x01'"},
     {"set 123 \xC3\xA9t\xC3\xA9", 1, "expected `set VAR VALUE`: VALUE must be a number such as 1, -0.5, 1e300, nan or inf, "

@@ -3,8 +3,10 @@
 // hostile values seldom go. Coverage of its checked build must lead stress
 // to each fault within 20 000 frames on every one of ten seeds, and never to
 // a false one on the correct twin.
+#include <algorithm>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +21,27 @@ using gauge_test::run_gaugebench;
 const std::string com_dir = COM_RADIO_DIR;
 constexpr int seeds = 10;
 
+std::string module_of(const std::string& variant) { return com_dir + "/" + variant + ".gau"; }
+
 BenchRun stress(const std::string& variant, int seed, const std::string& frames = "20000") {
-    return run_gaugebench({"stress", com_dir + "/" + variant + ".gau", "--frames", frames, "--seed", std::to_string(seed)},
+    return run_gaugebench({"stress", module_of(variant), "--frames", frames, "--seed", std::to_string(seed),
+                           "--violations", variant + "_violations_" + std::to_string(seed)},
                           STRESS_WORK_DIR, 120);
+}
+
+struct Shrunk {
+    std::string file;
+    std::string sentence;
+};
+
+// Every "shrunk: FILE, F frames and A actions, shows: SENTENCE" line of a run.
+std::vector<Shrunk> shrunk_scenarios(const std::string& out) {
+    static const std::regex line(R"(shrunk: (\S+\.scn), \d+ frames? and \d+ actions?, shows: ([^\r\n]+))");
+    std::vector<Shrunk> found;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
+        found.push_back({(*it)[1], (*it)[2]});
+    }
+    return found;
 }
 
 struct Fault {
@@ -42,7 +62,9 @@ const Fault faults[] = {
 INSTANTIATE_TEST_SUITE_P(ComRadio, GuidedStress, ::testing::ValuesIn(faults),
                          [](const auto& info) { return std::string(info.param.variant); });
 
-TEST_P(GuidedStress, FindsTheFaultInsideTheBandOnEverySeed) {
+// ... each with a shrunk scenario of a frame or two that `run` replays to the
+// same sentence.
+TEST_P(GuidedStress, FindsTheFaultInsideTheBandOnEverySeedAndShrinksIt) {
     for (int seed = 1; seed <= seeds; ++seed) {
         const BenchRun run = stress(GetParam().variant, seed);
         ASSERT_TRUE(run.finished) << "seed " << seed;
@@ -50,7 +72,26 @@ TEST_P(GuidedStress, FindsTheFaultInsideTheBandOnEverySeed) {
         EXPECT_NE(run.out.find(std::string(": ") + GetParam().sentence), std::string::npos)
             << "seed " << seed << "\n" << run.out;
         EXPECT_NE(run.out.find("guided by coverage: "), std::string::npos) << run.out;
+
+        const std::vector<Shrunk> shrunk = shrunk_scenarios(run.out);
+        const auto of_fault = std::find_if(shrunk.begin(), shrunk.end(), [](const Shrunk& s) {
+            return s.sentence.find(GetParam().sentence) != std::string::npos;
+        });
+        ASSERT_NE(of_fault, shrunk.end()) << "seed " << seed << "\n" << run.out;
+        const BenchRun replay = run_gaugebench({"run", module_of(GetParam().variant), of_fault->file}, STRESS_WORK_DIR, 60);
+        EXPECT_EQ(replay.exit_code, 1u) << of_fault->file << "\n" << replay.out << replay.err;
+        EXPECT_NE(replay.out.find(of_fault->sentence), std::string::npos)
+            << "seed " << seed << ": " << of_fault->sentence << "\n" << replay.out;
     }
+}
+
+// Shrunk to the frame that shows it: a value in the band, and for the look-up
+// the mouse action that swaps.
+TEST(GuidedStressShrinking, LeavesOneFrameOfTheOverflow) {
+    const BenchRun run = stress("ComRadioOverflow", 1);
+    const std::vector<Shrunk> shrunk = shrunk_scenarios(run.out);
+    ASSERT_FALSE(shrunk.empty()) << run.out;
+    EXPECT_NE(run.out.find("shrunk: " + shrunk.front().file + ", 1 frame and 2 actions"), std::string::npos) << run.out;
 }
 
 TEST(GuidedStressCorrectGauge, GivesNoViolationOnAnySeed) {

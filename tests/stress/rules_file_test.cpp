@@ -172,7 +172,7 @@ TEST(StressRules, LookupFromAStackVariableIsChecked) {
         {"stress", STRESS_FIXTURE_MODULE_PATH, "--frames", "20", "--seed", "3", "--rules", rules.string()},
         STRESS_WORK_DIR);
     EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
-    EXPECT_NE(run.out.find("lookup_var of variable 9003: " + rules.string() +
+    EXPECT_NE(run.out.find("lookup_var of variable 9003: " + rules.filename().string() +
                            " does not list it among the variables of gauge \"StressFixture\""),
               std::string::npos)
         << run.out;
