@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset deliverables
-exec build/dist/gaugebench serve build/dist/cockpit.panel --rules build/dist/cockpit_rules.scn "$@"
+exec build/dist/gaugebench serve build/dist/cockpit.panel --event-rules build/dist/cockpit_rules.scn "$@"

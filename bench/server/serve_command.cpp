@@ -81,7 +81,12 @@ int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
     options.listen = line.value("--listen", "127.0.0.1");
     options.port = static_cast<uint16_t>(whole_number_option(line, "--port", default_port, 0, 65535));
     options.page_folder = page_folder();
-    if (line.has("--rules")) options.rules = read_rules(line.value("--rules"));
+    if (line.has("--rules")) {
+        err << "note: serve's --rules is now --event-rules (the simulator's event rules, `rule` lines; a gauge's "
+               "own rules are stress's --rules); it is read as --event-rules.\n";
+    }
+    const std::string event_rules = line.value("--event-rules", line.value("--rules"));
+    if (!event_rules.empty()) options.rules = read_rules(event_rules);
     options.calls = module_call_options(line);
     return serve(options, out, err);
 }
@@ -90,7 +95,7 @@ int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 const CommandForm serve_form = {
     .name = "serve",
-    .synopses = {"PANEL.panel|MODULE.gau [--gauge NAME] [--rules FILE] [--port N] [--listen ADDRESS] [--scenarios DIR]"},
+    .synopses = {"PANEL.panel|MODULE.gau [--gauge NAME] [--event-rules FILE] [--port N] [--listen ADDRESS] [--scenarios DIR]"},
     .summary = "The live bench: the panel or gauge running in a web page, drawn live, clicked and dragged, its "
                "variables, rules, failures and events open, reloaded when a module file changes, and a session "
                "recorded as a scenario (docs/live-bench.md).",
@@ -99,7 +104,8 @@ const CommandForm serve_form = {
                 {"--listen", "ADDRESS", "the address to listen on (default 127.0.0.1; any other is reachable from "
                                         "elsewhere: the printed address then carries a token that every request "
                                         "needs)"},
-                {"--rules", "FILE", "event rules in force from the start: `rule` lines of the scenario language"},
+                {"--event-rules", "FILE", "event rules in force from the start: `rule` lines of the scenario language"},
+                {"--rules", "FILE", "the former name of --event-rules, still read"},
                 {"--scenarios", "DIR", "where recorded sessions are saved (default scenarios/; references go to "
                                        "references/ beside it)"},
                 timeout_option,

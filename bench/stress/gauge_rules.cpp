@@ -1,8 +1,9 @@
 #include "bench/stress/gauge_rules.h"
 
 #include <filesystem>
-#include <sstream>
+#include <string_view>
 
+#include "bench/tool/line_words.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -14,10 +15,13 @@ using tool::parse_id;
 const char* const rule_forms =
     "`gauge NAME`, `event ID VALUES`, `hidden-bit RESOURCE...` or `variable ID...`";
 
-std::vector<std::string> words_of(const std::string& line) {
-    std::istringstream in(line.substr(0, line.find('#')));
+// The words of a line as every input file of the bench has them, a comment
+// starting at any `#`.
+std::vector<std::string> words_of(std::string_view line) {
     std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
+    for (tool::Word& word : tool::split_words(tool::without_comment(line, tool::Comments::anywhere))) {
+        words.push_back(std::move(word.text));
+    }
     return words;
 }
 
@@ -100,13 +104,15 @@ RulesParse parse_rules(const std::string& text, const std::string& file) {
     RulesParse parse;
     parse.rules.file = file;
     RulesReader reader(file, parse);
-    std::istringstream lines(text);
     int number = 0;
-    for (std::string line; std::getline(lines, line);) {
+    for (std::string_view line : tool::split_lines(text)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::vector<std::string> words = words_of(line);
-        if (!words.empty()) reader.read_line(number, words);
+        try {
+            const std::vector<std::string> words = words_of(line);
+            if (!words.empty()) reader.read_line(number, words);
+        } catch (const tool::LineError& bad) {
+            parse.errors.push_back(tool::located(file, number, bad.what()));
+        }
     }
     return parse;
 }

@@ -25,7 +25,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-std::string without_comment(std::string_view line) {
+std::string without_comment(std::string_view line, Comments comments) {
     std::string text = trimmed(line);
     if (!text.empty() && text[0] == '#') return {};
     for (size_t i = 0; i < text.size(); ++i) {
@@ -35,7 +35,7 @@ std::string without_comment(std::string_view line) {
             size_t close = text.find('"', i + 1);
             if (close == std::string::npos) break;
             i = close;
-        } else if (text[i] == '#' && starts_word && ends_word) {
+        } else if (text[i] == '#' && (comments == Comments::anywhere || (starts_word && ends_word))) {
             return trimmed(std::string_view(text).substr(0, i));
         }
     }

@@ -1,9 +1,12 @@
-// How the bench reads the lines of the text files people write for it
-// (scenarios, panel files): the lines, each without its comment, split into
-// words. Blanks (spaces, tabs) separate words; a word in double quotes may
-// hold blanks. A line whose first word begins with `#` is all comment;
-// elsewhere a `#` standing alone as a word, outside quotes, starts one, so
-// that colours such as #1E2226 keep theirs.
+// How the bench reads the lines of every text file people write for it
+// (scenarios, event rules, panel files, a gauge's rules): the lines, each
+// without its comment, split into words. Blanks (spaces, tabs) separate
+// words; a word in double quotes may hold blanks. A line whose first word
+// begins with `#` is all comment; elsewhere a `#` standing alone as a word,
+// outside quotes, starts one, so that colours such as #1E2226 keep theirs.
+// A gauge's rules file, which holds no colours, has always ended a line at
+// any `#` outside quotes (Comments::anywhere), and files written so keep
+// reading as they did.
 #pragma once
 
 #include <stdexcept>
@@ -28,9 +31,15 @@ struct Word {
 // a carriage return before the newline belongs to the line.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// Where a comment may start.
+enum class Comments {
+    word,     // a line beginning with `#`, or a `#` standing alone as a word
+    anywhere, // any `#` outside quotes
+};
+
 // The line without blanks around it (a carriage return counts as one at its
 // end) and without its comment.
-std::string without_comment(std::string_view line);
+std::string without_comment(std::string_view line, Comments comments = Comments::word);
 
 // The words of a line that has no comment. Throws LineError for a quote that
 // is not closed or not followed by a blank.

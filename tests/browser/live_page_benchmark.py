@@ -70,7 +70,7 @@ def open_page(url):
 
 def click_latencies(served, spot, box):
     """`CLICKS` real clicks at panel pixel `spot`; `box` (x, y, w, h) is where the picture changes."""
-    with LiveBench(GAUGEBENCH, served, extra=("--rules", str(DIST / "cockpit_rules.scn"))) as bench:
+    with LiveBench(GAUGEBENCH, served, extra=("--event-rules", str(DIST / "cockpit_rules.scn"))) as bench:
         driver = open_page(bench.url)
         try:
             driver.execute_script(MEASURE, *box)

@@ -171,7 +171,7 @@ class DemoPanel(PageTest):
     @classmethod
     def setUpClass(cls):
         cls.bench = LiveBench(GAUGEBENCH, str(DIST / "cockpit.panel"),
-                              extra=("--rules", str(DIST / "cockpit_rules.scn"))).__enter__()
+                              extra=("--event-rules", str(DIST / "cockpit_rules.scn"))).__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -306,7 +306,7 @@ class ModuleFile(PageTest):
         os.replace(path.with_suffix(".new"), path)
 
     def test_a_rebuilt_module_is_reloaded_and_a_bad_file_is_refused(self):
-        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--rules", str(DIST / "cockpit_rules.scn"))
+        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--event-rules", str(DIST / "cockpit_rules.scn"))
         first_time = self.js("return document.getElementById('file-time').textContent")
         self.set_var(123, 1)
         self.replace(path, module("Dravon"))
@@ -337,7 +337,7 @@ class ModuleFile(PageTest):
         self.assertEqual(self.var_value(9002), "1e+300")  # the variables were given again
 
     def test_a_recorded_session_replays_to_a_pass(self):
-        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--rules", str(DIST / "cockpit_rules.scn"))
+        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--event-rules", str(DIST / "cockpit_rules.scn"))
         self.driver.find_element(By.ID, "record").click()
         self.wait_for(lambda: self.js("return liveBench.recording"), "the recording to start")
         clicks = self.logged("0x10144")

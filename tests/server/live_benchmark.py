@@ -19,7 +19,7 @@ MEASURE_SECONDS = 10
 
 
 def click_latency():
-    with LiveBench(GAUGEBENCH, module("Dravon"), extra=("--rules", str(DIST / "cockpit_rules.scn"))) as bench:
+    with LiveBench(GAUGEBENCH, module("Dravon"), extra=("--event-rules", str(DIST / "cockpit_rules.scn"))) as bench:
         page = bench.connect()
         page.receive_until(is_frame)
         latencies = []

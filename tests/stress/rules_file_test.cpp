@@ -56,6 +56,29 @@ TEST(RulesFile, ReadsEveryKindOfRule) {
     EXPECT_FALSE(parse_rules("gauge A\n", "y.rules").rules.variables.has_value());
 }
 
+// The one line reader of every input file, with the comment rule rules
+// files have always had: any `#` outside quotes ends the line.
+TEST(RulesFile, AnyHashOutsideQuotesStartsAComment) {
+    struct Case {
+        const char* line;
+        const char* gauge;
+    } cases[] = {
+        {"gauge Brenlow # the lever", "Brenlow"},
+        {"gauge Brenlow#the lever", "Brenlow"},
+        {"gauge \"Ombrev Two\"", "Ombrev Two"},
+        {"gauge \"No#1\" # quoted", "No#1"},
+        {"  # all comment\ngauge A", "A"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parse_rules(std::string(c.line) + "\n", "c.rules");
+        ASSERT_TRUE(parsed.errors.empty()) << c.line << ": " << parsed.errors.front();
+        EXPECT_EQ(parsed.rules.gauge, c.gauge) << c.line;
+    }
+    const auto event = parse_rules("event 0x100FA 0..16383#no blank before\n", "c.rules");
+    ASSERT_TRUE(event.errors.empty()) << event.errors.front();
+    EXPECT_EQ(event.rules.code_events.at(0).max_value, 16383u);
+}
+
 TEST(RulesFile, NamesTheFileAndLineOfEveryBadLine) {
     struct Case {
         const char* line;
@@ -75,6 +98,7 @@ TEST(RulesFile, NamesTheFileAndLineOfEveryBadLine) {
         {"hidden-bit 8192 lamp", "expected `hidden-bit RESOURCE...`: 'lamp' is no bitmap resource number"},
         {"variable -1", "expected `variable ID...`: '-1' is no variable id"},
         {"gauge", "expected `gauge NAME`: NAME is missing"},
+        {"gauge \"Brenlow", "a quoted word is not closed: add the closing \""},
     };
     for (const Case& c : cases) {
         const auto parsed = parse_rules("gauge Brenlow\n# the next line is bad\n" + std::string(c.line) + "\n", "g.rules");
