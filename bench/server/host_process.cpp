@@ -2,14 +2,16 @@
 
 #include <windows.h>
 
+#include <optional>
+
+#include "bench/server/framing.h"
+
 namespace live {
 
 namespace {
 
 // What the host process printed is kept up to this size: its crash sentence.
 constexpr size_t max_printed_bytes = 64 * 1024;
-// Frames and messages from the host process are at most this large.
-constexpr uint32_t max_packet_bytes = 64 * 1024 * 1024;
 // Commands queued for a process that does not take them are dropped beyond this.
 constexpr size_t max_pending_input_bytes = 4 * 1024 * 1024;
 // How often the printed output is looked at while the process runs.
@@ -165,19 +167,16 @@ void HostProcess::read_printed() {
 
 void HostProcess::read_channel() {
     for (;;) {
-        char head[5];
+        char head[framing::head_bytes];
         if (!read_exactly(channel_, head, sizeof head)) break;
-        uint32_t length = 0;
-        for (int i = 0; i < 4; ++i) length |= uint32_t{static_cast<unsigned char>(head[i])} << (8 * i);
-        if (length == 0 || length > max_packet_bytes) break;
-        std::string payload(length - 1, '\0');
+        std::optional<framing::Head> packet = framing::read_head(head);
+        if (!packet) break;
+        std::string payload(packet->payload_bytes, '\0');
         if (!read_exactly(channel_, payload.data(), payload.size())) break;
-        if (head[4] == 'J') {
+        if (packet->kind == framing::Kind::json) {
             handlers_.message(std::move(payload));
-        } else if (head[4] == 'F' && payload.size() > 8) {
-            uint64_t frame = 0;
-            for (int i = 0; i < 8; ++i) frame |= uint64_t{static_cast<unsigned char>(payload[i])} << (8 * i);
-            handlers_.frame(frame, std::make_shared<const std::string>(payload.substr(8)));
+        } else if (std::optional<uint64_t> frame = framing::picture_frame(payload)) {
+            handlers_.frame(*frame, std::make_shared<const std::string>(std::move(payload)));
         }
     }
     WaitForSingleObject(process_, INFINITE);

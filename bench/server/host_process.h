@@ -27,7 +27,8 @@ class HostProcess {
 public:
     struct Handlers {
         std::function<void(std::string json)> message;
-        std::function<void(uint64_t frame, std::shared_ptr<const std::string> png)> frame;
+        // A picture as a page receives it (framing.h), with its frame count.
+        std::function<void(uint64_t frame, std::shared_ptr<const std::string> picture)> frame;
         std::function<void(uint32_t exit_code, std::string printed)> ended;
     };
 

@@ -18,6 +18,7 @@
 #include "bench/scenario/rules.h"
 #include "bench/records/walk.h"
 #include "bench/server/file_time.h"
+#include "bench/server/framing.h"
 #include "bench/host/gauge_loading.h"
 #include "bench/tool/link_map.h"
 #include "bench/tool/text.h"
@@ -604,7 +605,9 @@ void LiveHost::handle(const Json& command, uint64_t page) {
     } else {
         mouse(name, command, page);
     }
-    if (name == "set" || name == "failure" || name == "click" || name == "press" || name == "release") frame_soon();
+    // A click, a press, a release or a failure: what the user just did shows at once. Variables
+    // come in streams (a slider) and keep the host's beat, so that its frame rate stays its own.
+    if (name == "failure" || name == "click" || name == "press" || name == "release") frame_soon();
 }
 
 // ---------------------------------------------------------------------------
@@ -735,31 +738,20 @@ void LiveHost::save(const std::string& name, uint64_t page) {
 
 namespace {
 
-// Messages to the server: a 4-byte little-endian length, a kind byte ('J'
-// JSON text, 'F' a frame: 8-byte frame count, then PNG), the payload.
+// Messages to the server, as packets (framing.h).
 class Channel : public Output {
 public:
     explicit Channel(HANDLE pipe) : pipe_(pipe) {}
     bool gone() const { return gone_; }
-    void message(const Json& message) override {
-        std::string text = dump(message);
-        send('J', text.data(), text.size());
-    }
+    void message(const Json& message) override { send(framing::packet(framing::Kind::json, dump(message))); }
     void frame(uint64_t frame, const std::vector<unsigned char>& png) override {
-        std::string payload(8 + png.size(), '\0');
-        for (int i = 0; i < 8; ++i) payload[i] = static_cast<char>((frame >> (8 * i)) & 0xFF);
-        std::copy(png.begin(), png.end(), payload.begin() + 8);
-        send('F', payload.data(), payload.size());
+        const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+        send(framing::packet(framing::Kind::picture, framing::picture(frame, bytes)));
     }
 
 private:
-    void send(char kind, const char* data, size_t size) {
+    void send(const std::string& packet) {
         if (gone_) return;
-        uint32_t length = static_cast<uint32_t>(size + 1);
-        std::string packet(5 + size, '\0');
-        for (int i = 0; i < 4; ++i) packet[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-        packet[4] = kind;
-        std::copy(data, data + size, packet.begin() + 5);
         for (size_t sent = 0; sent < packet.size();) {
             DWORD wrote = 0;
             if (!WriteFile(pipe_, packet.data() + sent, static_cast<DWORD>(packet.size() - sent), &wrote, nullptr)) {

@@ -4,19 +4,7 @@
 // (`gaugebench serve` starts it), so that a module that crashes takes only
 // this process with it and the server stays up for the next reload.
 //
-// What it tells (each a JSON object with a "type"; frames are PNG pictures):
-//   hello     the panel or module, its gauges, size, file time and failure keys; after
-//             every load ("reloaded": true after a reload)
-//   status    frame count, paused, recording, active failures
-//   vars      every variable a gauge has read, with its value (when changed)
-//   events    events sent since the last report: time, frame, gauge, event,
-//             value, sender
-//   sounds    sound-library calls since the last report
-//   hover     the cursor and help id under the pointer (to the asking page)
-//   rules     the rules in force, or the bad lines of a refused rules text
-//   fault     a fault of the gauge the host met; the gauge stops until reload
-//   saved     a recorded session written as a scenario
-//   error     a command that could not be done (to the asking page)
+// What it tells: the messages of protocol.h's message_types, and pictures.
 #pragma once
 
 #include <chrono>

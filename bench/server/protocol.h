@@ -28,6 +28,29 @@ constexpr double messages_per_second = 200;         // sustained, per page
 constexpr double message_burst = 400;               // messages a page may send at once
 constexpr size_t max_pages = 64;                    // pages open at the same time
 
+// Every message a page is sent, by its "type" (pictures go as binary
+// messages, framing.h). The page handles exactly these, and a test holds it
+// to that (tests/server/message_types_test.py).
+inline constexpr const char* message_types[] = {
+    "hello",    // the panel or module, its gauges, size, failure keys, the files a reload changed
+    "status",   // the host's frame, running, paused, recording, failures on, night
+    "vars",     // every variable a gauge has read or a page set, its value and its slider range if known
+    "events",   // events sent since the last report
+    "sounds",   // sound-library calls since the last report
+    "hover",    // the cursor and help id under the pointer (to the asking page)
+    "rules",    // the rules in force, or the bad lines of a refused rules text
+    "fault",    // a fault of the gauge the host met; the gauge stops until reload
+    "crashed",  // the host process ended: the crash sentence
+    "refused",  // a changed module file that is not a good gauge module, with check's findings
+    "marked",   // a mark added to the recording (to the asking page)
+    "recorded", // the recording stopped (to the asking page)
+    "saved",    // a recorded session written as a scenario
+    "error",    // a command that could not be done (to the asking page)
+};
+
+// What a page that opens is shown first: the latest message of each of these types.
+inline constexpr const char* replayed_types[] = {"hello", "rules", "status", "vars", "fault", "crashed", "refused"};
+
 // A command as checked: `json` holds "cmd" and the command's fields, each of
 // its kind (identifiers and values as numbers and value strings).
 struct Command {

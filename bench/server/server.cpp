@@ -148,7 +148,7 @@ public:
 private:
     void start_host(bool restore);
     void host_message(const std::string& text);
-    void host_frame(uint64_t frame, std::shared_ptr<const std::string> png);
+    void host_frame(std::shared_ptr<const std::string> picture);
     void host_ended(uint32_t exit_code, const std::string& printed);
     void broadcast(const std::string& text, Outgoing kind = Outgoing::message);
     void broadcast_binary(std::shared_ptr<const std::string> data);
@@ -208,8 +208,8 @@ void Bench::start_host(bool restore) {
         [this](std::string json) {
             net::post(io_, [this, json = std::move(json)] { survive("a message of the host", [&] { host_message(json); }); });
         },
-        [this](uint64_t frame, std::shared_ptr<const std::string> png) {
-            net::post(io_, [this, frame, png] { survive("a frame of the host", [&] { host_frame(frame, png); }); });
+        [this](uint64_t, std::shared_ptr<const std::string> picture) {
+            net::post(io_, [this, picture] { survive("a frame of the host", [&] { host_frame(picture); }); });
         },
         [this](uint32_t code, std::string printed) {
             net::post(io_, [this, code, printed = std::move(printed)] { host_ended(code, printed); });
@@ -297,11 +297,8 @@ void Bench::host_message(const std::string& text) {
     broadcast(text, outgoing_kind(type));
 }
 
-void Bench::host_frame(uint64_t frame, std::shared_ptr<const std::string> png) {
-    auto data = std::make_shared<std::string>(8, '\0');
-    for (int i = 0; i < 8; ++i) (*data)[i] = static_cast<char>((frame >> (8 * i)) & 0xFF);
-    data->append(*png);
-    frame_ = data;
+void Bench::host_frame(std::shared_ptr<const std::string> picture) {
+    frame_ = std::move(picture); // as a page receives it: the host process framed it so
     broadcast_binary(frame_);
 }
 
@@ -335,7 +332,7 @@ void Bench::send_to(uint64_t id, const std::string& text) {
 
 void Bench::joined(const std::shared_ptr<PageSocket>& page) {
     pages_[page->id()] = page;
-    for (const char* type : {"hello", "rules", "status", "vars", "fault", "crashed", "refused"}) {
+    for (const char* type : replayed_types) {
         auto it = latest_.find(type);
         if (it != latest_.end()) page->send(std::make_shared<const std::string>(it->second), outgoing_kind(type));
     }
