@@ -22,7 +22,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from bench_paths import DIST, GAUGEBENCH, module
 from browser import chromium
-from live_client import LiveBench, is_frame, is_type
+from live_client import LiveBench, is_frame, is_type, keep_moving_the_handle
 
 CLICKS = 100
 PAGES = 10
@@ -98,20 +98,13 @@ def pages_behind():
         stop = threading.Event()
         host = {"frame": 0}
 
-        def move_the_handle():
-            position = 0
-            while not stop.is_set():
-                position = (position + 50) % 16384
-                mover.send({"cmd": "set", "var": 325, "value": position})
-                time.sleep(0.02)
-
         def watch():
             while not stop.is_set():
                 message = watcher.receive(timeout=5)
                 if is_type("status")(message):
                     host["frame"] = message["frame"]
 
-        threads = [threading.Thread(target=move_the_handle), threading.Thread(target=watch)]
+        threads = [threading.Thread(target=keep_moving_the_handle, args=(mover, stop)), threading.Thread(target=watch)]
         for thread in threads:
             thread.start()
         try:

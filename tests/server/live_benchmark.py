@@ -12,7 +12,7 @@ import threading
 import time
 
 from bench_paths import DIST, GAUGEBENCH, module
-from live_client import LiveBench, is_frame, is_type
+from live_client import LiveBench, is_frame, is_type, keep_moving_the_handle
 
 CLICKS = 300
 MEASURE_SECONDS = 10
@@ -42,13 +42,6 @@ def frames_per_second(pages):
             watcher.receive_until(is_frame)
         stop = threading.Event()
 
-        def move_the_handle():
-            position = 0
-            while not stop.is_set():
-                position = (position + 50) % 16384
-                driver.send({"cmd": "set", "var": 325, "value": position})
-                time.sleep(0.02)
-
         counts = []
 
         def watch(watcher):
@@ -62,7 +55,7 @@ def frames_per_second(pages):
                     last = message.frame
             counts.append((frames / MEASURE_SECONDS, (last - first) / MEASURE_SECONDS))
 
-        mover = threading.Thread(target=move_the_handle)
+        mover = threading.Thread(target=keep_moving_the_handle, args=(driver, stop))
         mover.start()
         threads = [threading.Thread(target=watch, args=(w,)) for w in watchers]
         for thread in threads:

@@ -181,6 +181,16 @@ def _mask_large(payload, mask):
     return words.tobytes() + tail
 
 
+def keep_moving_the_handle(page, stop):
+    """Sets the spoiler handle (variable 325) to a new position every 20 ms
+    until `stop` is set: on the demo panel, every host frame changes."""
+    position = 0
+    while not stop.is_set():
+        position = (position + 50) % 16384
+        page.send({"cmd": "set", "var": 325, "value": position})
+        time.sleep(0.02)
+
+
 def is_type(kind):
     return lambda message: isinstance(message, dict) and message.get("type") == kind
 
