@@ -118,8 +118,12 @@ function(add_gauge_module_target target)
     if(NOT G_OUTPUT_NAME)
         set(G_OUTPUT_NAME ${target})
     endif()
+    # No one links against a module, but the linker writes an import library
+    # for it all the same: named after the target, so that a module and its
+    # checked twin (one OUTPUT_NAME) do not both make libNAME.dll.a, which
+    # Ninja refuses.
     set_target_properties(${target} PROPERTIES
-        PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${G_OUTPUT_NAME}
+        PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${G_OUTPUT_NAME} ARCHIVE_OUTPUT_NAME ${target}
         RUNTIME_OUTPUT_DIRECTORY ${G_OUTPUT_DIRECTORY}
         LIBRARY_OUTPUT_DIRECTORY ${G_OUTPUT_DIRECTORY})
 endfunction()

@@ -3,7 +3,7 @@
 # Idempotent: when everything is present it only checks and returns.
 set -eu
 
-PACKAGES="cmake make g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 googletest fonts-dseg libstb-dev libboost-dev nlohmann-json3-dev python3 python3-pil chromium chromium-driver python3-selenium gdb-mingw-w64"
+PACKAGES="cmake make ninja-build g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 googletest fonts-dseg libstb-dev libboost-dev nlohmann-json3-dev python3 python3-pil chromium chromium-driver python3-selenium gdb-mingw-w64"
 
 missing=""
 for p in $PACKAGES; do

@@ -63,6 +63,10 @@ int main(int raw_argc, char** raw_argv) {
         std::cout << overview(subcommands());
         return exit_passed;
     }
+    if (command == "--version") {
+        std::cout << "gaugebench " << GAUGEBENCH_VERSION << "\n";
+        return exit_passed;
+    }
     for (const Subcommand& subcommand : subcommands()) {
         if (command == subcommand.form->name) {
             const int status = subcommand.run(Arguments(argv + 2, argv + argc), std::cout, std::cerr);

@@ -156,7 +156,8 @@ int run_subcommand(const CommandForm& form, const Arguments& args, std::ostream&
 }
 
 std::string overview(const std::vector<Subcommand>& commands) {
-    std::string text = "usage: gaugebench COMMAND ...; gaugebench COMMAND --help tells one command's options\n";
+    std::string text = "usage: gaugebench COMMAND ...; gaugebench COMMAND --help tells one command's options, "
+                       "gaugebench --version the kit's version\n";
     for (const Subcommand& command : commands) {
         for (const char* synopsis : command.form->synopses) {
             text += std::string("  gaugebench ") + command.form->name + " " + synopsis + "\n";

@@ -124,6 +124,14 @@ TEST(Gaugebench, ListsEveryCommandOnceInItsUsage) {
     EXPECT_EQ(unknown.err, "gaugebench: unknown command 'draw'\n" + help.out);
 }
 
+// The kit's version, as the project that built it numbers it.
+TEST(Gaugebench, PrintsItsVersion) {
+    const BenchRun version = gaugebench({"--version"});
+    EXPECT_EQ(version.exit_code, 0u);
+    EXPECT_EQ(version.out, "gaugebench " GAUGEBENCH_VERSION "\n");
+    EXPECT_NE(gaugebench({"--help"}).out.find("gaugebench --version"), std::string::npos);
+}
+
 TEST(Gaugebench, ShowSaysWhichValueIsMissing) {
     const BenchRun run = gaugebench({"show", "Dravon.gau", "--set", "-o", "x.png"});
     EXPECT_EQ(run.exit_code, 2u);
