@@ -1,5 +1,6 @@
 """The live bench's speed, printed: the latency from a click sent by a page
 to the changed frame that page receives (median and worst of a few hundred),
+the same for a set while sixty other pages flood the bench with hovers,
 and the frames per second the bench holds on the demo panel with one page
 and with ten. A benchmark, not a test: it fails only when the bench does not
 answer at all.
@@ -71,6 +72,47 @@ def frames_per_second(pages):
     return received, host, min(c[0] for c in counts)
 
 
+def set_to_frame_among_busy_pages(busy=60, sets=100):
+    """One page sets the switch's variable and waits for the changed frame
+    while `busy` other pages hover as fast as the bench lets them."""
+    with LiveBench(GAUGEBENCH, module("Dravon")) as bench:
+        page = bench.connect()
+        page.receive_until(is_frame)
+        stop = threading.Event()
+        floods = [bench.connect() for _ in range(busy)]
+
+        def flood(flooder):
+            while not stop.is_set():
+                try:
+                    flooder.send({"cmd": "hover", "x": 13, "y": 12})
+                    time.sleep(1 / 250)  # beyond the rate: the bench drops what is over
+                except OSError:
+                    return
+
+        def drain(flooder):
+            while not stop.is_set():
+                try:
+                    flooder.receive(timeout=1)
+                except (TimeoutError, OSError, ValueError):
+                    pass
+
+        threads = [threading.Thread(target=f, args=(p,), daemon=True) for p in floods for f in (flood, drain)]
+        for thread in threads:
+            thread.start()
+        time.sleep(2)  # the floods are on
+        latencies = []
+        for i in range(sets):
+            sent = time.perf_counter()
+            page.send({"cmd": "set", "var": 123, "value": (i + 1) % 2})
+            page.receive_until(is_frame, timeout=10)
+            latencies.append((time.perf_counter() - sent) * 1000)
+        stop.set()
+        for flooder in floods:
+            flooder.sock.close()
+        page.close()
+    return latencies
+
+
 def main():
     random.seed(16)
     latencies = click_latency()
@@ -78,6 +120,10 @@ def main():
           f"median {statistics.median(latencies):.1f} ms, 95th percentile "
           f"{statistics.quantiles(latencies, n=20)[-1]:.1f} ms, worst {max(latencies):.1f} ms, "
           f"best {min(latencies):.1f} ms (host frame period 55.6 ms)")
+    busy = set_to_frame_among_busy_pages()
+    print(f"set to changed frame on Dravon.gau with 60 other pages hovering as fast as allowed, {len(busy)} sets: "
+          f"median {statistics.median(busy):.1f} ms, 95th percentile {statistics.quantiles(busy, n=20)[-1]:.1f} ms, "
+          f"worst {max(busy):.1f} ms")
     for pages in (1, 10):
         received, host, slowest = frames_per_second(pages)
         print(f"demo panel, {pages:2} page(s) open, every frame changed: host {host:.1f} frames/s, "
