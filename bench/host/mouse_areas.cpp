@@ -82,8 +82,8 @@ void dispatch(Host::State& state, const MouseAreas& areas, int area, PIXPOINT po
         PIXPOINT copy = point; // the function gets the host's copy
         call_module(state.module_calls, state.faults, reinterpret_cast<const void*>(a.record.mouse_function),
                     [&] {
-                        return "the mouse function of mouse area " + std::to_string(a.table_index) + " of " +
-                               gauge_label(*areas.gauge);
+                        return "the mouse function of " + records::mouse_record_label(a.table_index, a.record.rect_type) +
+                               " of " + gauge_label(*areas.gauge);
                     },
                     [&] { a.record.mouse_function(&copy, flag); });
     } else if (a.record.event_id != 0) {

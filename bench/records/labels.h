@@ -1,7 +1,8 @@
-// How every command, JSON result and message names a gauge, an element and a
-// mouse-area record. Elements are numbered by their index in drawing order,
-// the root 0 (the numbers the scenario language's `expect text N` takes);
-// mouse records by their index in the table, from 0.
+// How every command, JSON result, message and page names a gauge, an element
+// and a mouse-area record (a mouse area is never named otherwise). Elements
+// are numbered by their index in drawing order, the root 0 (the numbers the
+// scenario language's `expect text N` takes); mouse records by their index in
+// the table, from 0.
 //     gauge "Dravon"
 //     element 1 (icon, resource 200)
 //     mouse record 3 (end of parent)
