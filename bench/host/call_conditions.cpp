@@ -2,6 +2,7 @@
 // module code (call_conditions.h, module_calls.h).
 #include "bench/host/call_conditions.h"
 
+#include <emmintrin.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -53,11 +54,34 @@ constexpr uint32_t paint_word = 0x5AC4D1E7;
 }
 
 // The lowest word in [from, to) that no longer holds the pattern; `to` if none.
-[[gnu::always_inline]] inline uintptr_t lowest_dirty(uintptr_t from, uintptr_t to) {
+// Sixty-four bytes at a time where they are aligned: the window is scanned at
+// every service call a measured module makes, and nearly all of it is clean.
+// Inlined (and its callers compiled for SSE2, as the modules are), so that no
+// frame of its own lies in the window it reads.
+#define STACK_SCAN [[gnu::always_inline, gnu::target("sse2")]] inline
+STACK_SCAN uintptr_t lowest_dirty_word(uintptr_t from, uintptr_t to) {
     for (auto* p = reinterpret_cast<const volatile uint32_t*>(from); reinterpret_cast<uintptr_t>(p) < to; ++p) {
         if (*p != paint_word) return reinterpret_cast<uintptr_t>(p);
     }
     return to;
+}
+
+STACK_SCAN uintptr_t lowest_dirty(uintptr_t from, uintptr_t to) {
+    constexpr uintptr_t block = 64;
+    const uintptr_t aligned = (from + block - 1) & ~(block - 1);
+    if (aligned >= to) return lowest_dirty_word(from, to);
+    if (const uintptr_t d = lowest_dirty_word(from, aligned); d < aligned) return d;
+    const __m128i pattern = _mm_set1_epi32(static_cast<int>(paint_word));
+    uintptr_t at = aligned;
+    for (; at + block <= to; at += block) {
+        const auto* p = reinterpret_cast<const __m128i*>(at);
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(p), pattern),
+                                                         _mm_cmpeq_epi32(_mm_load_si128(p + 1), pattern)),
+                                           _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(p + 2), pattern),
+                                                         _mm_cmpeq_epi32(_mm_load_si128(p + 3), pattern)));
+        if (_mm_movemask_epi8(same) != 0xFFFF) return lowest_dirty_word(at, at + block);
+    }
+    return lowest_dirty_word(at, to);
 }
 
 // The lowest address of the thread's stack that may be painted: above the
@@ -222,7 +246,7 @@ void ModuleCalls::run(std::vector<std::string>& faults, const void* function, Na
 
 // Kept out of line so that its frame, the one whose stack pointer is the
 // measure's top, holds nothing below that pointer while the module runs.
-[[gnu::noinline]] void ModuleCalls::measured_call(Thunk thunk, void* call, Measure& measure) {
+[[gnu::noinline, gnu::target("sse2")]] void ModuleCalls::measured_call(Thunk thunk, void* call, Measure& measure) {
     const uintptr_t sp = stack_pointer();
     const uintptr_t floor = stack_floor();
     measure.bottom = sp - stack_window > floor ? sp - stack_window : floor;
@@ -246,7 +270,7 @@ void ModuleCalls::record_stack(const void* function, Namer name, const void* nam
     if (bytes > use.most_bytes) use.most_bytes = bytes;
 }
 
-void ModuleCalls::service_entered(const void* caller_frame) {
+[[gnu::target("sse2")]] void ModuleCalls::service_entered(const void* caller_frame) {
     if (depth_ == 0) return;
     if (module_fp) {
         service_module_fp_.push_back(current_fp_control());

@@ -1,5 +1,7 @@
 // element_list_plot: the tree drawn into the frame buffer, root first, each
 // element's next list over it.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -25,19 +27,56 @@ struct Paint {
 };
 
 // One row of a picture onto one row of the frame, `count` pixels. Each form
-// is a plain loop over the row, so the compiler keeps it branch-light.
-void copy_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_t count, uint32_t kept) {
+// is a plain loop over the row, so the compiler keeps it branch-light; the
+// rows dimmed at night and those that leave out black go four pixels at a
+// time (SSE2, as the modules are built for), exactly as lit() has them.
+#define ROW_SIMD [[gnu::target("sse2")]]
+
+// lit() of four pixels.
+ROW_SIMD inline __m128i lit4(__m128i pixels, __m128i kept) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), kept), half), 8);
+    const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), kept), half), 8);
+    return _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0x00FFFFFF));
+}
+
+ROW_SIMD void copy_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_t count, uint32_t kept) {
     if (kept >= 256) {
         std::memcpy(to, from, count * sizeof *to);
     } else {
-        for (size_t x = 0; x < count; ++x) to[x] = lit(from[x], kept);
+        const __m128i k = _mm_set1_epi16(static_cast<short>(kept));
+        size_t x = 0;
+        for (; x + 4 <= count; x += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                             lit4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), k));
+        }
+        for (; x < count; ++x) to[x] = lit(from[x], kept);
     }
     std::memset(drawn, 1, count);
 }
 
 // Pure black is left out.
-void keyed_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_t count, uint32_t kept) {
-    for (size_t x = 0; x < count; ++x) {
+ROW_SIMD void keyed_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_t count, uint32_t kept) {
+    const __m128i k = _mm_set1_epi16(static_cast<short>(kept));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one_each = _mm_set1_epi8(1);
+    size_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        const __m128i black = _mm_cmpeq_epi32(p, zero);
+        if (_mm_movemask_epi8(black) == 0xFFFF) continue;
+        const __m128i shown = kept >= 256 ? p : lit4(p, k);
+        auto* row = reinterpret_cast<__m128i*>(to + x);
+        _mm_storeu_si128(row, _mm_or_si128(_mm_andnot_si128(black, shown), _mm_and_si128(black, _mm_loadu_si128(row))));
+        // One byte per pixel: 1 where it is not black.
+        const __m128i marks = _mm_andnot_si128(_mm_packs_epi16(_mm_packs_epi32(black, black), zero), one_each);
+        uint32_t old_marks, new_marks = static_cast<uint32_t>(_mm_cvtsi128_si32(marks));
+        std::memcpy(&old_marks, drawn + x, 4);
+        old_marks |= new_marks;
+        std::memcpy(drawn + x, &old_marks, 4);
+    }
+    for (; x < count; ++x) {
         const uint32_t p = from[x];
         if (p == 0) continue;
         to[x] = kept >= 256 ? p : lit(p, kept);

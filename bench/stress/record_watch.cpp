@@ -29,6 +29,12 @@ RecordWatch::RecordWatch(const Module& module, const GAUGEHDR& gauge, const Gaug
     if (gauge.gauge_header_version == GAUGE_HEADER_VERSION_700) add_mouse_table(gauge.mouse_rect);
 }
 
+void RecordWatch::add_word(const uint32_t* word, Rule rule, uint32_t record, std::string field) {
+    const uint32_t watched_bits = rule == Rule::hidden_bit_free ? ~uint32_t{IMAGE_HIDDEN} : ~uint32_t{0};
+    words_.push_back({word, *word, watched_bits, rule, record});
+    fields_.push_back(std::move(field));
+}
+
 uint32_t RecordWatch::add_record(const std::string& label) {
     labels_.push_back(label);
     return static_cast<uint32_t>(labels_.size() - 1);
@@ -42,7 +48,7 @@ void RecordWatch::watch(uint32_t record, uint32_t address, records::Layout layou
         if (hidden_bit_field != nullptr && std::string_view(field.name) == hidden_bit_field) rule = Rule::hidden_bit_free;
         for (uint32_t i = 0; i < field.words; ++i) {
             const uint32_t* word = word_at(address + field.offset()) + i;
-            words_.push_back({word, *word, rule, record, prefix + records::word_name(field, i)});
+            add_word(word, rule, record, prefix + records::word_name(field, i));
         }
     }
 }
@@ -61,7 +67,7 @@ void RecordWatch::watch_pointer_list(const std::string& label, uint32_t address,
     const uint32_t record = add_record(label);
     for (size_t i = 0; i <= entries; ++i) {
         const uint32_t* word = word_at(address) + i;
-        words_.push_back({word, *word, Rule::module_fixed, record, "entry " + std::to_string(i)});
+        add_word(word, Rule::module_fixed, record, "entry " + std::to_string(i));
     }
 }
 
@@ -109,14 +115,13 @@ void RecordWatch::take_host_fields() {
 }
 
 void RecordWatch::compare(std::vector<std::string>& changes) {
-    for (Word& w : words_) {
+    for (size_t i = 0; i < words_.size(); ++i) {
+        Word& w = words_[i];
         const uint32_t now = *w.address;
-        uint32_t changed = now ^ w.baseline;
-        if (w.rule == Rule::hidden_bit_free) changed &= ~uint32_t{IMAGE_HIDDEN};
-        if (changed == 0) continue;
+        if (((now ^ w.baseline) & w.watched_bits) == 0) continue;
         const char* whose = w.rule == Rule::host_installed ? " (host-owned: only the host writes it)" : "";
-        changes.push_back(labels_[w.record] + ": " + w.field + whose + " changed from " + tool::hex(w.baseline, 8) + " to " +
-                          tool::hex(now, 8));
+        changes.push_back(labels_[w.record] + ": " + fields_[i] + whose + " changed from " + tool::hex(w.baseline, 8) +
+                          " to " + tool::hex(now, 8));
         w.baseline = now;
     }
 }

@@ -55,14 +55,16 @@ public:
 
 private:
     enum class Rule : uint8_t { module_fixed, host_installed, hidden_bit_free };
+    // Compared after every call: kept small, the field's name apart.
     struct Word {
         const uint32_t* address;
         uint32_t baseline;
+        uint32_t watched_bits; // all, or all but IMAGE_HIDDEN
         Rule rule;
         uint32_t record; // index into labels_
-        std::string field;
     };
 
+    void add_word(const uint32_t* word, Rule rule, uint32_t record, std::string field);
     // A watched record (or table of records) by its label; returns its index.
     uint32_t add_record(const std::string& label);
     // Watches the words at `address` laid out as `layout` for `record`;
@@ -77,6 +79,7 @@ private:
     const GAUGEHDR& gauge_;
     std::vector<std::string> labels_;
     std::vector<Word> words_;
+    std::vector<std::string> fields_; // each word's field name, as words_
     std::optional<records::MouseTable> mouse_table_;
 };
 
