@@ -32,6 +32,16 @@ struct Paint {
 // time (SSE2, as the modules are built for), exactly as lit() has them.
 #define ROW_SIMD [[gnu::target("sse2")]]
 
+// Fills with `rep stos`: a plot clears the whole frame, and the memset of
+// Wine's C library took a sixth of a stress run's time.
+void fill_words(uint32_t* to, size_t count, uint32_t word) {
+    asm volatile("cld\n\trep stosl" : "+D"(to), "+c"(count) : "a"(word) : "memory", "cc");
+}
+
+void fill_bytes(uint8_t* to, size_t count, uint8_t byte) {
+    asm volatile("cld\n\trep stosb" : "+D"(to), "+c"(count) : "a"(byte) : "memory", "cc");
+}
+
 // lit() of four pixels.
 ROW_SIMD inline __m128i lit4(__m128i pixels, __m128i kept) {
     const __m128i zero = _mm_setzero_si128();
@@ -53,7 +63,7 @@ ROW_SIMD void copy_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_
         }
         for (; x < count; ++x) to[x] = lit(from[x], kept);
     }
-    std::memset(drawn, 1, count);
+    fill_bytes(drawn, count, 1);
 }
 
 // Pure black is left out.
@@ -302,8 +312,8 @@ void plot_tree(Host::State& state, InstalledTree& tree) {
     const std::vector<DrawStep> steps = draw_steps(state, tree);
     std::string inputs = plot_inputs(state, tree, steps);
     if (tree.frame_serial != 0 && inputs == tree.plotted_inputs) return;
-    std::fill(tree.frame.pixels.begin(), tree.frame.pixels.end(), 0);
-    std::fill(tree.drawn.begin(), tree.drawn.end(), 0);
+    fill_words(tree.frame.pixels.data(), tree.frame.pixels.size(), 0);
+    fill_bytes(tree.drawn.data(), tree.drawn.size(), 0);
     for (const DrawStep& step : steps) {
         if (step.element->element->element_type == ELEMENT_TYPE_STRING) {
             draw_string(tree, step);

@@ -41,6 +41,9 @@ size_t action_count(const FrameSequence& frames) {
 }
 
 double as_written(double value) {
+    // The shortest text of a normal number or a zero reads back as that very
+    // number, and stress asks this for every value of every frame.
+    if (std::isnormal(value) || value == 0.0) return value;
     return tool::parse_value(tool::format_value(value)).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 

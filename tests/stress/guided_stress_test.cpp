@@ -4,12 +4,17 @@
 // to each fault within 20 000 frames on every one of ten seeds, and never to
 // a false one on the correct twin.
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "bench/stress/frame_input.h"
+#include "bench/tool/values.h"
 #include "bench_process.h"
 
 namespace stress_test {
@@ -27,6 +32,20 @@ BenchRun stress(const std::string& variant, int seed, const std::string& frames 
     return run_gaugebench({"stress", module_of(variant), "--frames", frames, "--seed", std::to_string(seed),
                            "--violations", variant + "_violations_" + std::to_string(seed)},
                           STRESS_WORK_DIR, 120);
+}
+
+// A frame's value reaches the host as its scenario line would write it, to
+// the bit, whatever shortcut as_written takes for most numbers.
+TEST(GuidedStress, AValueReachesTheHostAsItsScenarioLineReadsBack) {
+    const double values[] = {0.0, -0.0, 1.0, -0.1, 118.975, 1e308, -2.2250738585072014e-308, 4.9e-324, -1e-310,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::signaling_NaN()};
+    for (double v : values) {
+        const double read_back = bench::tool::parse_value(bench::tool::format_value(v))
+                                     .value_or(std::numeric_limits<double>::quiet_NaN());
+        EXPECT_EQ(std::bit_cast<uint64_t>(bench::stress::as_written(v)), std::bit_cast<uint64_t>(read_back)) << v;
+    }
 }
 
 struct Shrunk {
