@@ -16,6 +16,7 @@ from bench_paths import GAUGEBENCH, module, work_folder
 from live_client import Closed, LiveBench, Page, is_frame, is_type
 
 DRAVON_RULE = "rule 0x10144 toggle 123"
+TRY_AGAIN_LATER = 1013  # the WebSocket close code of a page beyond the bench's bound
 
 
 def raw_request(bench, text, timeout=5):
@@ -75,11 +76,24 @@ class Served(unittest.TestCase):
         self.addCleanup(page.close)
         return page
 
+    def page_within_the_bound(self, timeout=30):
+        """A new page; while pages that were closed are still counted open the bench turns a new one away
+        with "try again later" (1013), which is its bound at work, not a fault: wait for them to leave."""
+        deadline = time.monotonic() + timeout
+        while True:
+            page = self.page()
+            try:
+                return page, page.receive_until(is_type("hello"), timeout=20)
+            except Closed as closed:
+                if closed.code != TRY_AGAIN_LATER or time.monotonic() > deadline:
+                    raise
+            time.sleep(0.2)  # the server takes closed pages out on its next turn
+
     def assert_a_new_page_runs_the_gauge(self):
         """The server is up, a new page is shown the gauge, and its picture follows a variable."""
         self.assertTrue(self.bench.alive(), self.bench.process.stderr.read() if not self.bench.alive() else "")
-        page = self.page()
-        self.assertEqual(page.receive_until(is_type("hello"), timeout=20)["gauge"], "Dravon")
+        page, hello = self.page_within_the_bound()
+        self.assertEqual(hello["gauge"], "Dravon")
         status, shown = None, None
         while status is None or shown is None:  # a newer snapshot may overtake an older one
             message = page.receive(timeout=20)
