@@ -239,6 +239,10 @@ const tool::CommandForm check_form = {
 int run_check(const tool::Arguments& args, std::ostream& out, std::ostream& err) {
     return tool::run_subcommand(check_form, args, out, err, [&](const tool::CommandLine& line) {
         if (line.has("--list")) {
+            if (!line.positional.empty()) {
+                throw tool::UsageError("--list lists the checks and takes no module; to see a module's elements, "
+                                       "give `gaugebench run " + line.positional[0] + " --list-elements`.");
+            }
             out << format_list();
             return tool::exit_passed;
         }

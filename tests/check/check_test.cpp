@@ -544,6 +544,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--verbose", "x.gau"}, "Unknown option '--verbose'."},
                     UsageCase{{"--only", "no.such-check", "x.gau"}, "There is no check named 'no.such-check'; `gaugebench check --list` lists them."},
                     UsageCase{{"--only"}, "--only needs a value (NAME)."},
-                    UsageCase{{"a.gau", "b.gau"}, "check takes one module file; 'b.gau' is one too many."}));
+                    UsageCase{{"a.gau", "b.gau"}, "check takes one module file; 'b.gau' is one too many."},
+                    UsageCase{{"--list", "x.gau"}, "--list lists the checks and takes no module; to see a module's "
+                                                   "elements, give `gaugebench run x.gau --list-elements`."}));
 
 } // namespace
