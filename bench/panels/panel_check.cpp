@@ -1,5 +1,6 @@
 #include "bench/panels/panel_check.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "bench/check/check.h"
@@ -30,6 +31,34 @@ PanelFile read_description(const std::string& path, std::ostream& err) {
 
 std::string size_text(PIXPOINT size) { return std::to_string(size.x) + " x " + std::to_string(size.y); }
 
+// The pixels two placed gauges share, as drawn; 0 x 0 when they share none.
+PIXPOINT overlap_of(const PlacedGauge& a, const PlacedGauge& b) {
+    const auto shared = [](int32_t a_from, int32_t a_size, int32_t b_from, int32_t b_size) {
+        return std::max(0, std::min(a_from + a_size, b_from + b_size) - std::max(a_from, b_from));
+    };
+    const int32_t w = shared(a.position.x, a.drawn_size.x, b.position.x, b.drawn_size.x);
+    const int32_t h = shared(a.position.y, a.drawn_size.y, b.position.y, b.drawn_size.y);
+    return w > 0 && h > 0 ? PIXPOINT{w, h} : PIXPOINT{0, 0};
+}
+
+// Gauges that cover one another are allowed (a bezel over a display), but
+// seldom meant: each such pair is a warning, which does not fail the check.
+void warn_of_overlaps(const Panel& panel, const std::vector<int>& lines, const std::string& path, std::ostream& out) {
+    for (size_t i = 0; i < panel.gauge_count(); ++i) {
+        for (size_t j = i + 1; j < panel.gauge_count(); ++j) {
+            const PIXPOINT shared = overlap_of(panel.placed(i), panel.placed(j));
+            if (shared.x == 0) continue;
+            out << "warning [panel.overlap] "
+                << tool::located(path, lines[j],
+                                 "gauge \"" + panel.placed(j).name + "\" overlaps gauge \"" + panel.placed(i).name +
+                                     "\" of line " + std::to_string(lines[i]) + " by " + size_text(shared) +
+                                     " pixels, where one hides the other; move one of them if that is "
+                                     "not meant")
+                << "\n";
+        }
+    }
+}
+
 // The placements, once every module passed: true when every gauge is placed.
 bool check_placements(const PanelFile& panel_file, std::ostream& out) {
     const std::string& path = panel_file.path;
@@ -55,6 +84,7 @@ bool check_placements(const PanelFile& panel_file, std::ostream& out) {
                                                    " (its own " + size_text(g.own_size) + ")")
             << "\n";
     }
+    warn_of_overlaps(panel, loaded->lines, path, out);
     return true;
 }
 

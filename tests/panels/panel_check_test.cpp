@@ -32,5 +32,22 @@ TEST(CheckPanel, NamesAPlacementThatIsRefused) {
         << run.out;
 }
 
+// Gauges that cover one another are named as a warning; the check still passes.
+TEST(CheckPanel, WarnsOfGaugesThatOverlap) {
+    const std::string panel = write_panel("check_overlap.panel",
+                                          "panel 400 300\ngauge " + quoted(DRAVON_MODULE_PATH) + " Dravon at 0 0\ngauge " +
+                                              quoted(BRENLOW_MODULE_PATH) + " Brenlow at 20 10\ngauge " +
+                                              quoted(QUELLAN_MODULE_PATH) + " Quellan at 110 0\n");
+    const auto run = run_gaugebench({"check", panel}, PANEL_WORK_DIR);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_NE(run.out.find("warning [panel.overlap] " + panel +
+                           ":3: gauge \"Brenlow\" overlaps gauge \"Dravon\" of line 2 by 9 x 16 pixels"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find(":4: gauge \"Quellan\" overlaps"), std::string::npos) << "the third gauge touches none:\n"
+                                                                                  << run.out;
+}
+
 } // namespace
 } // namespace panel_test
