@@ -10,11 +10,7 @@ constexpr size_t corpus_capacity = 512;
 constexpr uint32_t longest_new_episode = 16;
 constexpr size_t longest_episode = 64;
 constexpr double corpus_chance = 0.8;
-constexpr double reinstall_chance = 1.0 / 400;
-constexpr double failure_chance = 0.1;
 constexpr double lighting_chance = 0.02;
-constexpr double variable_chance = 0.7;
-constexpr uint32_t most_mouse_actions = 3;
 
 void set_variable(FrameInput& frame, uint32_t id, double value) {
     for (VariableInput& v : frame.variables) {
@@ -68,7 +64,7 @@ void Explorer::plan_episode(const InputSpace& space) {
     if (planned_.size() > longest_episode) planned_.resize(longest_episode);
     // Kill-and-install cycles are drawn afresh, not inherited: a kept
     // episode's cycles would multiply as it is copied.
-    for (FrameInput& f : planned_) f.reinstall = choose_.chance(reinstall_chance);
+    for (FrameInput& f : planned_) f.reinstall = choose_.chance(kill_install_chance);
     // An episode begins from a known host: every variable set, so that it
     // replays alone, from a fresh start, as a shrunk scenario does.
     FrameInput& first = planned_.front();
@@ -117,9 +113,9 @@ MouseInput Explorer::mouse_input(const InputSpace& space) {
 
 FrameInput Explorer::fresh_frame(const InputSpace& space, bool every_variable) {
     FrameInput f;
-    f.reinstall = choose_.chance(reinstall_chance);
+    f.reinstall = choose_.chance(kill_install_chance);
     if (choose_.chance(lighting_chance)) f.night = choose_.chance(0.5);
-    if (choose_.chance(failure_chance)) {
+    if (choose_.chance(failure_switch_chance)) {
         uint32_t key;
         if (!space.failure_keys.empty() && choose_.chance(0.6)) {
             key = space.failure_keys[choose_.below(static_cast<uint32_t>(space.failure_keys.size()))];
@@ -129,9 +125,9 @@ FrameInput Explorer::fresh_frame(const InputSpace& space, bool every_variable) {
         f.failures.push_back({key, choose_.chance(0.5)});
     }
     for (uint32_t id : space.variables) {
-        if (every_variable || choose_.chance(variable_chance)) f.variables.push_back({id, value()});
+        if (every_variable || choose_.chance(variable_change_chance)) f.variables.push_back({id, value()});
     }
-    for (uint32_t n = choose_.below(most_mouse_actions + 1); n > 0; --n) f.mouse.push_back(mouse_input(space));
+    for (uint32_t n = choose_.below(max_mouse_actions_per_frame + 1); n > 0; --n) f.mouse.push_back(mouse_input(space));
     return f;
 }
 

@@ -18,6 +18,15 @@ namespace bench::stress {
 // way on either axis, as a scenario line may name it.
 constexpr int32_t farthest_coordinate = 100000;
 
+// How often a stressed frame brings each kind of input, guided or not: about
+// fifty kill-and-install cycles in twenty thousand frames, a failure switched
+// in one frame of ten, each variable changed in seven of ten, and up to this
+// many mouse actions.
+constexpr double kill_install_chance = 1.0 / 400;
+constexpr double failure_switch_chance = 0.1;
+constexpr double variable_change_chance = 0.7;
+constexpr uint32_t max_mouse_actions_per_frame = 3;
+
 struct MouseInput {
     enum Kind : uint8_t { click, right_click, drag, hold, hover } kind = click;
     PIXPOINT at{};

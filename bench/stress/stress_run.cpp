@@ -26,12 +26,6 @@ constexpr uint64_t shown_per_kind = 3;
 constexpr uint64_t curve_step = 100;
 constexpr uint64_t comparison_sample_frames = 32;
 
-// About fifty kill-and-install cycles in twenty thousand frames.
-constexpr double kill_install_chance = 1.0 / 400;
-constexpr double failure_switch_chance = 0.1;
-constexpr double variable_change_chance = 0.7;
-constexpr uint32_t max_mouse_actions_per_frame = 3;
-
 std::string at(PIXPOINT p) {
     char text[32];
     std::snprintf(text, sizeof text, "(%d, %d)", static_cast<int>(p.x), static_cast<int>(p.y));
