@@ -7,6 +7,7 @@
 #include "bench/host/panel_host.h"
 #include "bench/tool/error.h"
 #include "bench/tool/line_words.h"
+#include "bench/tool/paths.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -125,7 +126,8 @@ bool is_panel_file(const std::string& path) { return std::filesystem::path(path)
 std::string PanelFile::resolved(const std::string& written) const {
     namespace fs = std::filesystem;
     const fs::path path_written(written);
-    return (path_written.is_absolute() ? path_written : fs::path(path).parent_path() / path_written).string();
+    if (path_written.is_absolute()) return written;
+    return tool::shown_path((fs::path(path).parent_path() / path_written).string(), path);
 }
 
 std::vector<PanelModule> PanelFile::modules() const {

@@ -27,13 +27,4 @@ std::string file_time_text(const std::string& path) {
     return text;
 }
 
-std::string shown_path(const std::string& path, const std::string& users_path) {
-    const bool backslashes = users_path.find('\\') != std::string::npos && users_path.find('/') == std::string::npos;
-    std::string text = path;
-    for (char& c : text) {
-        if (c == '/' || c == '\\') c = backslashes ? '\\' : '/';
-    }
-    return text;
-}
-
 } // namespace live

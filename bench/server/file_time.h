@@ -1,5 +1,5 @@
 // A file's modification time and size, as the live bench watches module
-// files, and its path as the bench names it to the user.
+// files.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,5 @@ struct FileStamp {
 std::optional<FileStamp> file_stamp(const std::string& path);
 // "2026-12-20 23:41:07 UTC"; empty when the file cannot be read.
 std::string file_time_text(const std::string& path);
-
-// `path` with one separator throughout, the one the user's own `users_path`
-// uses ('/' unless it has only backslashes): a panel's folder joined with a
-// module's name would otherwise read "build/dist\Quellan.gau".
-std::string shown_path(const std::string& path, const std::string& users_path);
 
 } // namespace live

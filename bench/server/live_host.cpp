@@ -21,6 +21,7 @@
 #include "bench/server/framing.h"
 #include "bench/host/gauge_loading.h"
 #include "bench/tool/link_map.h"
+#include "bench/tool/paths.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -209,9 +210,9 @@ bench::panels::LoadedPanel LiveHost::load_panel_copy(const std::string& folder) 
                 copy = copy_module(source, fs::path(folder) / std::to_string(copies.size()), sound_library).string();
             } catch (const fs::filesystem_error&) {
                 throw bench::Error(bench::tool::located(options_.module, line.line,
-                                                          "cannot read the module " + shown_path(source.string(), options_.module) + "."));
+                                                          "cannot read the module " + bench::tool::shown_path(source.string(), options_.module) + "."));
             }
-            copied(copy, shown_path(source.string(), options_.module), sound_library);
+            copied(copy, bench::tool::shown_path(source.string(), options_.module), sound_library);
         }
         line.module = fs::absolute(copy).string();
     }

@@ -30,6 +30,7 @@
 #include "bench/server/host_process.h"
 #include "bench/server/protocol.h"
 #include "bench/tool/error.h"
+#include "bench/tool/paths.h"
 #include "bench/tool/text.h"
 
 namespace live {
@@ -445,7 +446,7 @@ std::string Bench::refusal(std::string& findings) const {
         std::optional<bench::check::Report> report = bench::check::check_module(module, "", error);
         if (report && report->errors() == 0) continue;
         findings += report ? bench::check::format_text(*report) : error + "\n";
-        refused += (refused.empty() ? "" : ", ") + shown_path(module, options_.module) + " (" + file_time_text(module) + ")";
+        refused += (refused.empty() ? "" : ", ") + bench::tool::shown_path(module, options_.module) + " (" + file_time_text(module) + ")";
     }
     return refused.empty() ? refused : refused + " is not a good gauge module";
 }
@@ -465,7 +466,7 @@ void Bench::module_changed(const std::vector<std::string>& changed) {
     latest_.erase("refused");
     if (host_alive_) {
         Json files = Json::array();
-        for (const std::string& file : changed) files.push_back(shown_path(file, options_.module));
+        for (const std::string& file : changed) files.push_back(bench::tool::shown_path(file, options_.module));
         host_->send(dump({{"reload", files}}));
         return;
     }

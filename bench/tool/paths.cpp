@@ -82,4 +82,13 @@ void check_folder(const std::string& path, const std::string& what) {
     }
 }
 
+std::string shown_path(const std::string& path, const std::string& users_path) {
+    const bool backslashes = users_path.find('\\') != std::string::npos && users_path.find('/') == std::string::npos;
+    std::string text = path;
+    for (char& c : text) {
+        if (c == '/' || c == '\\') c = backslashes ? '\\' : '/';
+    }
+    return text;
+}
+
 } // namespace bench::tool

@@ -34,4 +34,10 @@ void check_output_file(const std::string& path, const std::string& what);
 // names a device, or it is a file.
 void check_folder(const std::string& path, const std::string& what);
 
+// `path` with one separator throughout, the one the user's own `users_path`
+// uses ('/' unless it has only backslashes): a panel's folder joined with a
+// module's name would otherwise read "build/dist\Quellan.gau". Windows opens
+// either spelling alike, so the result names the same file.
+std::string shown_path(const std::string& path, const std::string& users_path);
+
 } // namespace bench::tool

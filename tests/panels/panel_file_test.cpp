@@ -122,6 +122,24 @@ TEST(PanelFile, ResolvesEveryModuleOnceBesideTheFile) {
     EXPECT_EQ(modules[2].line, 5);
 }
 
+// A module's path is shown and opened in the separator the user wrote the
+// panel's path with, never "build/dist\\Dravon.gau"; an absolute one as written.
+TEST(PanelFile, ResolvedPathKeepsTheUsersSeparator) {
+    struct Case {
+        const char* panel;
+        const char* written;
+        const char* resolved;
+    };
+    for (const Case& c : {Case{"build/dist/demo.panel", "Dravon.gau", "build/dist/Dravon.gau"},
+                          Case{"build/dist/demo.panel", "sub\\b.gau", "build/dist/sub/b.gau"},
+                          Case{"C:\\p\\demo.panel", "sub/b.gau", "C:\\p\\sub\\b.gau"},
+                          Case{"demo.panel", "Dravon.gau", "Dravon.gau"},
+                          Case{"build/demo.panel", "C:\\kit\\Dravon.gau", "C:\\kit\\Dravon.gau"}}) {
+        const bench::panels::PanelFile file{c.panel, {}};
+        EXPECT_EQ(file.resolved(c.written), c.resolved) << c.panel << " + " << c.written;
+    }
+}
+
 TEST(PanelFile, AFileThatCannotBeReadIsOneSentence) {
     const std::string path = work_path("no_such.panel");
     try {
