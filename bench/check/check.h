@@ -34,7 +34,7 @@ enum class Severity { error, warning };
 struct Finding {
     Severity severity = Severity::error;
     std::string check; // e.g. "mouse.brackets-balanced"
-    std::string where; // e.g. gauge "Dravon" > element #2 (icon, resource 200) > next_list
+    std::string where; // e.g. gauge "Dravon" > element 2 (icon, resource 200) > next_list
     std::string what;  // what is wrong, no final full stop
     std::string fix;   // how to mend it, a sentence
 };
@@ -56,7 +56,7 @@ struct CheckResult {
 
 // What the walk reached of one gauge, so a report says what it checked.
 struct GaugeSummary {
-    std::string gauge;      // gauge "Dravon", or gauge #1
+    std::string gauge;      // gauge "Dravon", or gauge 0
     uint32_t version = 0;
     int elements = 0;
     int failure_lists = 0;

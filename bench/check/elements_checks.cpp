@@ -55,7 +55,7 @@ void check_tree_each_once(const Model& model, Sink& sink) {
             std::string what = "names " + element.label + " again, which " + element.listed_at +
                                " names already; every element is in exactly one list";
             if (revisit.further > 0) what += " (" + std::to_string(revisit.further) + " further entries of this list name it too)";
-            sink.error(revisit.list + " > entry #" + std::to_string(revisit.entry), what,
+            sink.error(revisit.list + " > " + records::entry_label(revisit.entry), what,
                        "Give each place in the tree its own element record; one record cannot be drawn in two places.");
         }
     });

@@ -1,6 +1,7 @@
 #include "bench/check/checks.h"
 
 #include "bench/records/bounds.h"
+#include "bench/records/labels.h"
 
 namespace bench::check {
 namespace {
@@ -18,7 +19,7 @@ void check_failures_terminated(const Model& model, Sink& sink) {
             }
             const FAILURE_RECORD& end = list.records.back();
             if (end.action == 0 && end.zero_word == 0) continue;
-            sink.error(list.where + users_text(list) + " > record #" + std::to_string(list.records.size()),
+            sink.error(list.where + users_text(list) + " > " + records::failure_record_label(list.records.size() - 1),
                        "ends the list with failure_key 0 but holds action " + std::to_string(end.action) + " and third word " +
                            std::to_string(end.zero_word) + "; the end record's three words are all 0",
                        "Make the end record {0, 0, 0}.");
@@ -32,7 +33,7 @@ void check_failures_third_word(const Model& model, Sink& sink) {
             const size_t live = list.terminated() ? list.records.size() - 1 : list.records.size();
             for (size_t i = 0; i < live; ++i) {
                 if (list.records[i].zero_word == 0) continue;
-                sink.error(list.where + users_text(list) + " > record #" + std::to_string(i + 1) + " > zero_word",
+                sink.error(list.where + users_text(list) + " > " + records::failure_record_label(i) + " > zero_word",
                            "is " + hex(list.records[i].zero_word) + ", not 0", "Set the failure record's third word to 0.");
             }
         }

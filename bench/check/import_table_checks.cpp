@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "bench/records/bounds.h"
+#include "bench/records/labels.h"
 
 namespace bench::check {
 namespace {
 
 std::string import_where(size_t index, const char* field) {
-    return "ImportTable > entry #" + std::to_string(index + 1) + " > " + field;
+    return "ImportTable > " + records::entry_label(index) + " > " + field;
 }
 
 void check_import_panels_entry(const Model& model, Sink& sink) {

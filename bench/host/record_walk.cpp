@@ -227,7 +227,7 @@ void refuse_mouse(const Module& module, const std::optional<records::MouseTable>
 }
 
 void refuse_gauge(const Module& module, const records::Gauge& gauge, size_t index) {
-    const std::string which = "gauge " + std::to_string(index + 1) + " of " + module.path();
+    const std::string which = records::unnamed_gauge_label(index) + " of " + module.path();
     if (!gauge.readable) {
         const bool first_word = module.memory().readable(gauge.address, sizeof(uint32_t));
         throw Error("the header of " + which + (first_word ? " runs outside" : " lies outside") + " the module's data.");

@@ -70,7 +70,7 @@ struct Element {
 // A list entry naming an element the walk had met already.
 struct Revisit {
     std::string list;   // the list holding the entry
-    int entry = 0;      // 1-based: the first entry of that list naming the element
+    size_t entry = 0;   // the first entry of that list naming the element
     size_t element = 0; // index into Gauge::elements
     int further = 0;    // later entries of the same list naming it too
 };
@@ -86,7 +86,7 @@ struct TreeLimit {
 // A list entry whose element could not be read.
 struct UnreadEntry {
     int list_owner = -1; // the element whose next list holds it; -1: the header's element list
-    int entry = 0;       // 1-based
+    size_t entry = 0;    // its index in the list
 };
 
 struct FailureList {
@@ -138,8 +138,8 @@ struct MouseTable {
 };
 
 struct Gauge {
-    int number = 0;     // 1-based, in the gauge-header list
-    std::string where;  // gauge "Dravon", or gauge #1 while it has no readable name
+    size_t index = 0;   // in the gauge-header list
+    std::string where;  // gauge "Dravon", or gauge 0 while it has no readable name
     uint32_t address = 0;
     bool readable = false;       // its first 22 words
     bool complete = false;       // all words of its version

@@ -49,7 +49,7 @@ public:
         if (model_.gauge_list) {
             const auto& entries = model_.gauge_list->entries;
             for (size_t i = 0; i < entries.size(); ++i) {
-                model_.gauges.push_back(walk_gauge(static_cast<int>(i) + 1,
+                model_.gauges.push_back(walk_gauge(i,
                                                    model_.gauge_list->address + static_cast<uint32_t>(i) * word_bytes,
                                                    entries[i]));
             }
@@ -74,9 +74,9 @@ public:
     }
 
     // `field` is the address of the word naming the header (0: none).
-    Gauge walk_gauge(int number, uint32_t field, uint32_t address) {
-        Gauge gauge{.number = number, .where = "gauge #" + std::to_string(number), .address = address};
-        const std::string listed_at = "Linkage > gauge_headers[" + std::to_string(number - 1) + "]";
+    Gauge walk_gauge(size_t index, uint32_t field, uint32_t address) {
+        Gauge gauge{.index = index, .where = unnamed_gauge_label(index), .address = address};
+        const std::string listed_at = "Linkage > gauge_headers[" + std::to_string(index) + "]";
         const uint32_t words_610 = layout_words(gauge_header_layout(GAUGE_HEADER_VERSION_610));
         gauge.readable = follow(listed_at, field, address, words_610 * word_bytes, "gauge header");
         if (!gauge.readable) return gauge;
@@ -205,7 +205,7 @@ private:
         unreached(where, what);
     }
 
-    void note_revisit(Gauge& gauge, const std::string& list, int entry, size_t element) {
+    void note_revisit(Gauge& gauge, const std::string& list, size_t entry, size_t element) {
         const auto key = std::make_pair(list, element);
         if (auto it = revisit_index_.find(key); it != revisit_index_.end()) {
             ++gauge.revisits[it->second].further;
@@ -310,24 +310,24 @@ private:
         std::map<uint32_t, size_t> seen;
         const std::vector<uint32_t> entries = gauge.element_list->entries;
         for (size_t i = 0; i < entries.size(); ++i) {
-            visit_element(gauge, seen, {where, -1, static_cast<int>(i) + 1, at + static_cast<uint32_t>(i) * word_bytes},
+            visit_element(gauge, seen, {where, -1, i, at + static_cast<uint32_t>(i) * word_bytes},
                           entries[i], 0);
         }
     }
 
     // A list entry: the list, its owner (-1: the header's element list), the
-    // entry's 1-based position and the address of its word.
+    // entry's index in the list and the address of its word.
     struct Entry {
         const std::string& list;
         int owner;
-        int number;
+        size_t index;
         uint32_t field;
     };
 
     void visit_element(Gauge& gauge, std::map<uint32_t, size_t>& seen, const Entry& entry, uint32_t address, uint32_t depth) {
-        const std::string listed_at = entry.list + " > entry #" + std::to_string(entry.number);
+        const std::string listed_at = entry.list + " > " + entry_label(entry.index);
         if (auto it = seen.find(address); it != seen.end()) {
-            note_revisit(gauge, entry.list, entry.number, it->second);
+            note_revisit(gauge, entry.list, entry.index, it->second);
             return;
         }
         if (gauge.elements.size() >= max_elements) {
@@ -339,7 +339,7 @@ private:
             return;
         }
         if (!follow(listed_at, entry.field, address, element_header_words * word_bytes, "element header")) {
-            gauge.unread_entries.push_back({entry.owner, entry.number});
+            gauge.unread_entries.push_back({entry.owner, entry.index});
             return;
         }
 
@@ -372,7 +372,7 @@ private:
         const std::vector<uint32_t> entries = gauge.elements[index].next_list->entries;
         for (size_t i = 0; i < entries.size(); ++i) {
             visit_element(gauge, seen,
-                          {next_where, static_cast<int>(index), static_cast<int>(i) + 1, next + static_cast<uint32_t>(i) * word_bytes},
+                          {next_where, static_cast<int>(index), i, next + static_cast<uint32_t>(i) * word_bytes},
                           entries[i], depth + 1);
         }
     }
@@ -536,7 +536,7 @@ Model walk_module(const ImageView& memory, const std::string& path, WalkOptions 
 Gauge walk_gauge(const ImageView& memory, uint32_t header) {
     Model scratch;
     Walker walker(memory, scratch);
-    return walker.walk_gauge(1, 0, header);
+    return walker.walk_gauge(0, 0, header);
 }
 
 std::optional<MouseTable> walk_mouse_table(const ImageView& memory, uint32_t table, const std::string& gauge_where) {

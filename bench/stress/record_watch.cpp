@@ -67,7 +67,7 @@ void RecordWatch::watch_pointer_list(const std::string& label, uint32_t address,
     const uint32_t record = add_record(label);
     for (size_t i = 0; i <= entries; ++i) {
         const uint32_t* word = word_at(address) + i;
-        add_word(word, Rule::module_fixed, record, "entry " + std::to_string(i));
+        add_word(word, Rule::module_fixed, record, records::entry_label(i));
     }
 }
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <utility>
 
+#include "bench/records/labels.h"
 #include "bench_process.h"
+#include "framework/elements.h"
+#include "framework/mouse.h"
 
 namespace {
 
@@ -41,6 +44,20 @@ TEST(Labels, TheMouseRecordAtFaultReadsTheSameInCheckShowAndStress) {
         ASSERT_TRUE(std::regex_search(text, first, label)) << text;
         EXPECT_EQ(first.str(), "mouse record 5 (end of list)") << text;
     }
+}
+
+// One numbering rule: a label's number is the record's index from 0, as its
+// subscript in its table or list.
+TEST(Labels, EveryLabelNumbersItsRecordByItsIndexFrom0) {
+    namespace records = bench::records;
+    const std::pair<std::string, std::string> cases[] = {
+        {records::unnamed_gauge_label(0), "gauge 0"},
+        {records::element_label(0, ELEMENT_TYPE_STATIC_IMAGE, 100), "element 0 (static image, resource 100)"},
+        {records::mouse_record_label(0, MOUSE_RECT_PARENT), "mouse record 0 (parent)"},
+        {records::entry_label(0), "entry 0"},
+        {records::failure_record_label(0), "record 0"},
+    };
+    for (const auto& [label, expected] : cases) EXPECT_EQ(label, expected);
 }
 
 } // namespace
