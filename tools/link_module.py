@@ -14,10 +14,17 @@ beside the module. -g changes no instruction, so the debug information
 describes the module file's own code at its own addresses (a test compares
 the two links' code).
 
-Exits with the first link's status, or 1 when the second link or objcopy
-fails (their output says why).
+A module starts with no C runtime start-up (its library entry is its own
+DllMain), so a global object that a constructor builds would never be
+built, nor its destructor run: such a link is refused, naming the object
+file, and the module file removed, so that no build goes on with it.
+
+Exits with the first link's status, 1 when the module has constructors or
+destructors, or 1 when the second link or objcopy fails (their output says
+why).
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -31,6 +38,63 @@ def output_of(command):
         if word == "-o":
             return i + 1
     return None
+
+
+def map_of(command):
+    """The link map the command writes (-Wl,-Map,FILE), or None."""
+    for word in command:
+        if word.startswith("-Wl,-Map,"):
+            return word[len("-Wl,-Map,"):]
+    return None
+
+
+# An input section of constructors or destructors in a GNU ld link map:
+# " .ctors   0x67a01520   0x4 objects.a(gauge.cpp.obj)", the name alone on its
+# line when it is too long to share it.
+_STARTUP_SECTION = re.compile(r"^ (\.[cd]tors(?:\.\d+)?)(?:\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(.*))?$")
+_WRAPPED_REST = re.compile(r"^\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(.*)$")
+
+
+def startup_objects(map_text):
+    """The object files that bring constructors or destructors, each once."""
+    found = []
+    lines = map_text.splitlines()
+    for i, line in enumerate(lines):
+        match = _STARTUP_SECTION.match(line)
+        if not match:
+            continue
+        size, source = match.group(2), match.group(3)
+        if size is None and i + 1 < len(lines):
+            rest = _WRAPPED_REST.match(lines[i + 1])
+            if rest:
+                size, source = rest.group(1), rest.group(2)
+        if size is not None and int(size, 16) > 0:
+            name = source_name(source.strip())
+            if name not in found:
+                found.append(name)
+    return found
+
+
+def source_name(input_file):
+    """"gauge.cpp" for "CMakeFiles/g.dir/objects.a(gauge.cpp.obj)" or "gauge.cpp.obj"."""
+    member = re.search(r"\(([^()]+)\)$", input_file)
+    name = os.path.basename(member.group(1) if member else input_file)
+    return re.sub(r"\.(obj|o)$", "", name)
+
+
+def refuse_startup_code(module, map_path):
+    """Prints why and returns True when the module has constructors or destructors."""
+    if map_path is None or not os.path.exists(map_path):
+        return False
+    with open(map_path, encoding="utf-8", errors="replace") as f:
+        objects = startup_objects(f.read())
+    if not objects:
+        return False
+    print("%s: %s builds a global object with a constructor or destructor, which a module never runs "
+          "(it starts without the C runtime's start-up code): make the object constexpr, or set it up in "
+          "the module's init entry." % (os.path.basename(module), ", ".join(objects)), file=sys.stderr)
+    os.remove(module)
+    return True
 
 
 def image_base(path):
@@ -67,6 +131,8 @@ def main(argv):
         print("link_module.py: the link command has no -o OUTPUT: " + " ".join(command), file=sys.stderr)
         return 1
     module = command[output_index]
+    if refuse_startup_code(module, map_of(command)):
+        return 1
     debug_file = module + ".debug"
     scratch = module + ".unstripped"
     try:
