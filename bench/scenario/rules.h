@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "bench/scenario/scenario.h"
 
@@ -14,5 +16,13 @@ namespace gaugebench {
 //   step DELTA MIN MAX -> current + DELTA, then bounded to MIN..MAX (NaN gives MIN)
 //   value              -> the event's value, a whole number 0 to 0xFFFFFFFF
 double rule_result(const EventRule& rule, double current, uint32_t event_value);
+
+// Event rules as a file or the live page gives them: `rule` lines of the
+// scenario language and comments, every other line refused.
+struct EventRules {
+    std::vector<EventRule> rules;   // in their order; in force only when `errors` is empty
+    std::vector<ParseError> errors; // every bad line, each with its number
+};
+EventRules parse_event_rules(const std::string& text);
 
 } // namespace gaugebench

@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "bench/host/gauge_host.h"
 #include "bench/tool/line_words.h"
@@ -31,6 +33,7 @@ public:
     }
     bool more() const { return next_ < words_.size(); }
     const std::string& peek() const { return words_[next_].text; }
+    const Word& next() const { return words_[next_]; }
 
     const Word& take(const char* name) {
         if (!more()) fail(std::string(name) + " is missing");
@@ -95,24 +98,58 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// The commands
+// Writing a command's arguments: each kind as Args reads it back.
+
+class Words {
+public:
+    explicit Words(std::string line) : line_(std::move(line)) {}
+
+    void id(uint32_t id) { add(std::to_string(id)); }    // variables, failure keys, event values
+    void event_id(uint32_t id) { add(hex(id)); }          // events and help ids, as the event log shows them
+    void value(double value) { add(format_value(value)); }
+    void whole(int32_t number) { add(std::to_string(number)); }
+    void keyword(const char* word) { add(word); }
+    void colour(uint32_t rgb) { add(format_colour(rgb)); }
+    void text(std::string_view text, bool quote = false) { add(written_word(text, quote)); }
+    const std::string& line() const { return line_; }
+
+private:
+    void add(const std::string& word) { line_ += " " + word; }
+    std::string line_;
+};
+
+// ---------------------------------------------------------------------------
+// The commands: how each reads its words, and how it is written again
 
 Button read_button(Args& args) {
     if (!args.more()) return Button::left;
     return args.choice("the button", {"left", "right"}) == "left" ? Button::left : Button::right;
 }
 
-Command parse_set(Args& args) {
+SetVar parse_set(Args& args) {
     uint32_t var = args.id("VAR");
     return SetVar{var, args.value("VALUE")};
 }
-Command parse_frames(Args& args) { return RunFrames{args.whole("N", 1, max_frames_per_line)}; }
-Command parse_click(Args& args) {
+void write_set(const SetVar& set, Words& words) {
+    words.id(set.var);
+    words.value(set.value);
+}
+
+RunFrames parse_frames(Args& args) { return RunFrames{args.whole("N", 1, max_frames_per_line)}; }
+void write_frames(const RunFrames& frames, Words& words) { words.whole(frames.count); }
+
+Click parse_click(Args& args) {
     int32_t x = args.coordinate("X");
     int32_t y = args.coordinate("Y");
     return Click{x, y, read_button(args)};
 }
-Command parse_drag(Args& args) {
+void write_click(const Click& click, Words& words) {
+    words.whole(click.x);
+    words.whole(click.y);
+    if (click.button == Button::right) words.keyword("right");
+}
+
+Drag parse_drag(Args& args) {
     Drag drag{};
     drag.x1 = args.coordinate("X1");
     drag.y1 = args.coordinate("Y1");
@@ -121,20 +158,38 @@ Command parse_drag(Args& args) {
     drag.steps = args.more() ? args.whole("STEPS", 1, max_steps) : default_drag_steps;
     return drag;
 }
-Command parse_hold(Args& args) {
+void write_drag(const Drag& drag, Words& words) {
+    for (int32_t number : {drag.x1, drag.y1, drag.x2, drag.y2, drag.steps}) words.whole(number);
+}
+
+Hold parse_hold(Args& args) {
     int32_t x = args.coordinate("X");
     int32_t y = args.coordinate("Y");
     return Hold{x, y, args.whole("REPEATS", 0, max_steps)};
 }
-Command parse_hover(Args& args) {
+void write_hold(const Hold& hold, Words& words) {
+    for (int32_t number : {hold.x, hold.y, hold.repeats}) words.whole(number);
+}
+
+Hover parse_hover(Args& args) {
     int32_t x = args.coordinate("X");
     return Hover{x, args.coordinate("Y")};
 }
-Command parse_failure(Args& args) {
+void write_hover(const Hover& hover, Words& words) {
+    words.whole(hover.x);
+    words.whole(hover.y);
+}
+
+SetFailure parse_failure(Args& args) {
     uint32_t key = args.id("KEY");
     return SetFailure{key, args.choice("the state", {"on", "off"}) == "on"};
 }
-Command parse_lighting(Args& args) {
+void write_failure(const SetFailure& failure, Words& words) {
+    words.id(failure.key);
+    words.keyword(failure.active ? "on" : "off");
+}
+
+SetLighting parse_lighting(Args& args) {
     if (args.choice("the lighting", {"day", "night"}) == "day") return SetLighting{false, 0.0};
     if (!args.more()) return SetLighting{true, bench::Lighting::default_night_dimming};
     const Word& word = args.take("DIMMING");
@@ -144,12 +199,26 @@ Command parse_lighting(Args& args) {
     }
     return SetLighting{true, *dimming};
 }
-Command parse_kill(Args&) { return Kill{}; }
-Command parse_checks(Args& args) { return CheckCalls{args.more() ? args.take("RULES").text : std::string()}; }
-Command parse_install(Args&) { return Install{}; }
-Command parse_snapshot(Args& args) { return TakeSnapshot{args.snapshot_name("NAME")}; }
+void write_lighting(const SetLighting& lighting, Words& words) {
+    words.keyword(lighting.night ? "night" : "day");
+    if (lighting.night) words.value(lighting.dimming);
+}
 
-Command parse_rule(Args& args) {
+Kill parse_kill(Args&) { return Kill{}; }
+void write_kill(const Kill&, Words&) {}
+
+Install parse_install(Args&) { return Install{}; }
+void write_install(const Install&, Words&) {}
+
+TakeSnapshot parse_snapshot(Args& args) { return TakeSnapshot{args.snapshot_name("NAME")}; }
+void write_snapshot(const TakeSnapshot& snapshot, Words& words) { words.text(snapshot.name); }
+
+CheckCalls parse_checks(Args& args) { return CheckCalls{args.more() ? args.take("RULES").text : std::string()}; }
+void write_checks(const CheckCalls& checks, Words& words) {
+    if (!checks.rules_file.empty()) words.text(checks.rules_file);
+}
+
+AddRule parse_rule(Args& args) {
     EventRule rule{};
     rule.event_id = args.id("EVENT");
     std::string kind = args.choice("the effect", {"set", "toggle", "step", "value"});
@@ -172,29 +241,80 @@ Command parse_rule(Args& args) {
     }
     return AddRule{rule};
 }
+void write_rule(const AddRule& add, Words& words) {
+    const EventRule& rule = add.rule;
+    words.event_id(rule.event_id);
+    struct Effect {
+        Words& words;
+        uint32_t var;
+        void operator()(const RuleSet& set) const {
+            head("set");
+            words.value(set.value);
+        }
+        void operator()(const RuleToggle&) const { head("toggle"); }
+        void operator()(const RuleValue&) const { head("value"); }
+        void operator()(const RuleStep& step) const {
+            head("step");
+            words.value(step.delta);
+            if (step.min.has_value() != step.max.has_value()) throw LineError("a step has both MIN and MAX, or neither");
+            if (step.min) {
+                words.value(*step.min);
+                words.value(*step.max);
+            }
+        }
+        void head(const char* kind) const {
+            words.keyword(kind);
+            words.id(var);
+        }
+    };
+    std::visit(Effect{words, rule.var}, rule.effect);
+}
 
-Command parse_expect_event(Args& args) {
+ExpectEvent parse_expect_event(Args& args) {
     ExpectEvent expect{args.id("ID"), std::nullopt};
     if (args.more()) expect.value = args.id("VALUE");
     return expect;
 }
-Command parse_expect_no_event(Args& args) {
+void write_expect_event(const ExpectEvent& expect, Words& words) {
+    words.event_id(expect.event_id);
+    if (expect.value) words.id(*expect.value);
+}
+
+ExpectNoEvent parse_expect_no_event(Args& args) {
     ExpectNoEvent expect{};
     if (args.more()) expect.event_id = args.id("ID");
     return expect;
 }
-Command parse_expect_var(Args& args) {
+void write_expect_no_event(const ExpectNoEvent& expect, Words& words) {
+    if (expect.event_id) words.event_id(*expect.event_id);
+}
+
+ExpectVar parse_expect_var(Args& args) {
     uint32_t var = args.id("VAR");
     return ExpectVar{var, args.value("VALUE")};
 }
-Command parse_expect_text(Args& args) {
-    // A first word that is no number names the gauge on a panel.
+void write_expect_var(const ExpectVar& expect, Words& words) {
+    words.id(expect.var);
+    words.value(expect.value);
+}
+
+// A first word that is quoted, or no number, names the gauge on a panel: a
+// gauge whose name is a number is named in quotes.
+bool names_a_gauge(const Word& word) { return word.quoted || !parse_int(word.text, INT32_MIN, INT32_MAX); }
+
+ExpectText parse_expect_text(Args& args) {
     std::string gauge;
-    if (args.more() && !parse_int(args.peek(), INT32_MIN, INT32_MAX)) gauge = args.text("GAUGE");
+    if (args.more() && names_a_gauge(args.next())) gauge = args.text("GAUGE");
     int32_t element = args.whole("ELEMENT", 0, 100000);
     return ExpectText{gauge, element, args.text("TEXT")};
 }
-Command parse_expect_pixel(Args& args) {
+void write_expect_text(const ExpectText& expect, Words& words) {
+    if (!expect.gauge.empty()) words.text(expect.gauge, !names_a_gauge(Word{expect.gauge, false}));
+    words.whole(expect.element);
+    words.text(expect.text);
+}
+
+ExpectPixel parse_expect_pixel(Args& args) {
     int32_t x = args.coordinate("X");
     int32_t y = args.coordinate("Y");
     const Word& word = args.take("COLOUR");
@@ -202,10 +322,21 @@ Command parse_expect_pixel(Args& args) {
     if (!rgb) args.fail("COLOUR must be written #RRGGBB, not " + quoted(word.text));
     return ExpectPixel{x, y, *rgb};
 }
-Command parse_expect_snapshot(Args& args) {
+void write_expect_pixel(const ExpectPixel& expect, Words& words) {
+    words.whole(expect.x);
+    words.whole(expect.y);
+    words.colour(expect.rgb);
+}
+
+ExpectSnapshot parse_expect_snapshot(Args& args) {
     std::string name = args.snapshot_name("NAME");
     return ExpectSnapshot{name, args.more() ? args.whole("TOLERANCE", 0, 255) : 0};
 }
+void write_expect_snapshot(const ExpectSnapshot& expect, Words& words) {
+    words.text(expect.name);
+    if (expect.tolerance != 0) words.whole(expect.tolerance);
+}
+
 // The cursor shapes `expect cursor` names; any other takes its number.
 struct CursorName {
     const char* name;
@@ -214,7 +345,7 @@ struct CursorName {
 constexpr CursorName cursor_names[] = {
     {"none", CURSOR_NONE}, {"uparrow", CURSOR_UPARROW}, {"downarrow", CURSOR_DOWNARROW}, {"hand", CURSOR_HAND}};
 
-Command parse_expect_cursor(Args& args) {
+ExpectCursor parse_expect_cursor(Args& args) {
     const Word& word = args.take("CURSOR");
     for (const CursorName& named : cursor_names) {
         if (word.text == named.name) return ExpectCursor{named.cursor};
@@ -223,42 +354,92 @@ Command parse_expect_cursor(Args& args) {
     if (!number) args.fail("CURSOR must be none, uparrow, downarrow, hand or a cursor number, not " + quoted(word.text));
     return ExpectCursor{*number};
 }
-Command parse_expect_help(Args& args) { return ExpectHelp{args.id("ID")}; }
-Command parse_expect_sound_loaded(Args& args) { return ExpectSoundLoaded{args.whole("N", 0, 100000)}; }
+void write_expect_cursor(const ExpectCursor& expect, Words& words);  // by cursor_name(), below
 
+ExpectHelp parse_expect_help(Args& args) { return ExpectHelp{args.id("ID")}; }
+void write_expect_help(const ExpectHelp& expect, Words& words) { words.event_id(expect.help_id); }
+
+ExpectSoundLoaded parse_expect_sound_loaded(Args& args) { return ExpectSoundLoaded{args.whole("N", 0, 100000)}; }
+void write_expect_sound_loaded(const ExpectSoundLoaded& expect, Words& words) { words.whole(expect.count); }
+
+// The place of command type C among the alternatives of Command.
+template <class C, class... Alternatives>
+constexpr size_t index_among(const std::variant<Alternatives...>*) {
+    constexpr bool same[] = {std::is_same_v<C, Alternatives>...};
+    for (size_t i = 0; i < sizeof...(Alternatives); ++i) {
+        if (same[i]) return i;
+    }
+    return sizeof...(Alternatives);
+}
+template <class C>
+constexpr size_t alternative = index_among<C>(static_cast<const Command*>(nullptr));
+
+// One command: its name, its usage, and how its words become the command and
+// the command its words again. The one home of each command's spelling.
 struct CommandForm {
     const char* name;
     const char* usage;
+    size_t command; // the alternative of Command it reads and writes
     Command (*parse)(Args&);
+    void (*write)(const Command&, Words&);
 };
 
-const CommandForm steps[] = {
-    {"set", "set VAR VALUE", parse_set},
-    {"frames", "frames N", parse_frames},
-    {"click", "click X Y [left|right]", parse_click},
-    {"drag", "drag X1 Y1 X2 Y2 [STEPS]", parse_drag},
-    {"hold", "hold X Y REPEATS", parse_hold},
-    {"hover", "hover X Y", parse_hover},
-    {"failure", "failure KEY on|off", parse_failure},
-    {"lighting", "lighting day | lighting night [DIMMING]", parse_lighting},
-    {"kill", "kill", parse_kill},
-    {"install", "install", parse_install},
-    {"snapshot", "snapshot NAME", parse_snapshot},
-    {"rule", "rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | value VAR", parse_rule},
-    {"checks", "checks [RULES]", parse_checks},
+template <class C, C (*parse)(Args&)>
+Command parse_as(Args& args) {
+    return parse(args);
+}
+template <class C, void (*write)(const C&, Words&)>
+void write_as(const Command& command, Words& words) {
+    write(std::get<C>(command), words);
+}
+template <class C, C (*parse)(Args&), void (*write)(const C&, Words&)>
+constexpr CommandForm form(const char* name, const char* usage) {
+    return {name, usage, alternative<C>, parse_as<C, parse>, write_as<C, write>};
+}
+
+constexpr CommandForm steps[] = {
+    form<SetVar, parse_set, write_set>("set", "set VAR VALUE"),
+    form<RunFrames, parse_frames, write_frames>("frames", "frames N"),
+    form<Click, parse_click, write_click>("click", "click X Y [left|right]"),
+    form<Drag, parse_drag, write_drag>("drag", "drag X1 Y1 X2 Y2 [STEPS]"),
+    form<Hold, parse_hold, write_hold>("hold", "hold X Y REPEATS"),
+    form<Hover, parse_hover, write_hover>("hover", "hover X Y"),
+    form<SetFailure, parse_failure, write_failure>("failure", "failure KEY on|off"),
+    form<SetLighting, parse_lighting, write_lighting>("lighting", "lighting day | lighting night [DIMMING]"),
+    form<Kill, parse_kill, write_kill>("kill", "kill"),
+    form<Install, parse_install, write_install>("install", "install"),
+    form<TakeSnapshot, parse_snapshot, write_snapshot>("snapshot", "snapshot NAME"),
+    form<AddRule, parse_rule, write_rule>("rule",
+                                          "rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | value VAR"),
+    form<CheckCalls, parse_checks, write_checks>("checks", "checks [RULES]"),
 };
 
-const CommandForm expectations[] = {
-    {"event", "expect event ID [VALUE]", parse_expect_event},
-    {"no-event", "expect no-event [ID]", parse_expect_no_event},
-    {"var", "expect var VAR VALUE", parse_expect_var},
-    {"text", "expect text [GAUGE] ELEMENT TEXT", parse_expect_text},
-    {"pixel", "expect pixel X Y #RRGGBB", parse_expect_pixel},
-    {"snapshot", "expect snapshot NAME [TOLERANCE]", parse_expect_snapshot},
-    {"cursor", "expect cursor CURSOR", parse_expect_cursor},
-    {"help", "expect help ID", parse_expect_help},
-    {"sound-loaded", "expect sound-loaded N", parse_expect_sound_loaded},
+constexpr const char* expect_word = "expect";
+
+constexpr CommandForm expectations[] = {
+    form<ExpectEvent, parse_expect_event, write_expect_event>("event", "expect event ID [VALUE]"),
+    form<ExpectNoEvent, parse_expect_no_event, write_expect_no_event>("no-event", "expect no-event [ID]"),
+    form<ExpectVar, parse_expect_var, write_expect_var>("var", "expect var VAR VALUE"),
+    form<ExpectText, parse_expect_text, write_expect_text>("text", "expect text [GAUGE] ELEMENT TEXT"),
+    form<ExpectPixel, parse_expect_pixel, write_expect_pixel>("pixel", "expect pixel X Y #RRGGBB"),
+    form<ExpectSnapshot, parse_expect_snapshot, write_expect_snapshot>("snapshot", "expect snapshot NAME [TOLERANCE]"),
+    form<ExpectCursor, parse_expect_cursor, write_expect_cursor>("cursor", "expect cursor CURSOR"),
+    form<ExpectHelp, parse_expect_help, write_expect_help>("help", "expect help ID"),
+    form<ExpectSoundLoaded, parse_expect_sound_loaded, write_expect_sound_loaded>("sound-loaded",
+                                                                                  "expect sound-loaded N"),
 };
+
+// Every command has exactly one form, so that every command can be written.
+constexpr bool every_command_has_one_form() {
+    for (size_t command = 0; command < std::variant_size_v<Command>; ++command) {
+        int forms = 0;
+        for (const CommandForm& form : steps) forms += form.command == command;
+        for (const CommandForm& form : expectations) forms += form.command == command;
+        if (forms != 1) return false;
+    }
+    return true;
+}
+static_assert(every_command_has_one_form(), "give each alternative of Command one form in steps or expectations");
 
 template <size_t N>
 std::string names_of(const CommandForm (&forms)[N]) {
@@ -277,7 +458,7 @@ const CommandForm* find_form(const CommandForm (&forms)[N], const std::string& n
 
 Command parse_command(std::vector<Word> words) {
     const std::string& name = words[0].text;
-    if (name == "expect") {
+    if (name == expect_word) {
         if (words.size() < 2) throw LineError("expected what to expect after `expect`: one of " + names_of(expectations));
         const CommandForm* form = find_form(expectations, words[1].text);
         if (!form) throw LineError("unknown expectation " + quoted(words[1].text) + ": expected one of " + names_of(expectations));
@@ -287,11 +468,17 @@ Command parse_command(std::vector<Word> words) {
         return command;
     }
     const CommandForm* form = find_form(steps, name);
-    if (!form) throw LineError("unknown command " + quoted(name) + ": expected one of " + names_of(steps) + ", expect");
+    if (!form) throw LineError("unknown command " + quoted(name) + ": expected one of " + names_of(steps) + ", " + expect_word);
     Args args(std::move(words), 1, form->usage);
     Command command = form->parse(args);
     args.done();
     return command;
+}
+
+// `line` when it reads back: a command out of its range throws the reader's sentence.
+std::string checked_line(const std::string& line) {
+    parse_command(split_words(line));
+    return line;
 }
 
 // ---------------------------------------------------------------------------
@@ -405,6 +592,32 @@ std::string cursor_name(int32_t cursor) {
         if (named.cursor == cursor) return named.name;
     }
     return std::to_string(cursor);
+}
+
+namespace {
+void write_expect_cursor(const ExpectCursor& expect, Words& words) { words.keyword(cursor_name(expect.cursor).c_str()); }
+} // namespace
+
+std::string written_line(const Command& command) {
+    for (const CommandForm& form : steps) {
+        if (form.command != command.index()) continue;
+        Words words(form.name);
+        form.write(command, words);
+        return checked_line(words.line());
+    }
+    for (const CommandForm& form : expectations) {
+        if (form.command != command.index()) continue;
+        Words words(std::string(expect_word) + " " + form.name);
+        form.write(command, words);
+        return checked_line(words.line());
+    }
+    throw LineError("a command without a form"); // every_command_has_one_form() rules this out
+}
+
+std::string comment_line(std::string_view text) {
+    std::string line = "# ";
+    for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
+    return line;
 }
 
 ParseResult parse_scenario(const std::string& text) {

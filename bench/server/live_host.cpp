@@ -45,8 +45,6 @@ constexpr size_t max_kept_events = 100000;
 // never later than this many commands.
 constexpr size_t commands_per_turn = 64;
 
-std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
-
 bool same_pixels(const std::vector<uint32_t>& a, const bench::Frame& b) { return a == b.pixels; }
 
 // Copies `source` into `folder` with its link map and the libraries beside it (Audrel.dll for
@@ -75,10 +73,18 @@ fs::path copy_module(const fs::path& source, const fs::path& folder, bool& sound
 
 } // namespace
 
-// A session being recorded as a scenario: its lines so far, and the pictures
-// of its marks, written as references when it is saved.
+// A session being recorded as a scenario: its lines so far, each written by
+// the scenario language's writer, and the pictures of its marks, written as
+// references when it is saved.
 struct LiveHost::Recording {
+    void add(const gaugebench::Command& command) {
+        lines.push_back(gaugebench::written_line(command));
+        frames_last = std::holds_alternative<gaugebench::RunFrames>(command);
+    }
+    void note(std::string_view text) { lines.push_back(gaugebench::comment_line(text)); }
+
     std::vector<std::string> lines;
+    bool frames_last = false;  // the last line drew a frame: a snapshot may follow
     uint64_t frame = 0;        // frames completed when the last line was written
     size_t window = 0;         // first event the next mark expects
     std::set<std::string> marks;
@@ -177,7 +183,6 @@ void LiveHost::stop_gauge() {
     held_ = false;
 }
 
-bench::GaugeSession& LiveHost::only_gauge() { return panel_->session(0); }
 
 // A module alone: a panel of its one gauge.
 bench::panels::LoadedPanel LiveHost::load_module_copy(const std::string& folder) {
@@ -304,9 +309,7 @@ bool LiveHost::load_copy(const std::vector<std::string>& changed, bool first_fra
     return running_;
 }
 
-bool LiveHost::can_record() const {
-    return !bench::panels::is_panel_file(options_.module) && panel_ && panel_->gauge_count() == 1;
-}
+bool LiveHost::can_record() const { return panel_ != nullptr; }
 
 bool LiveHost::start() { return load_copy({}, true); }
 
@@ -481,22 +484,14 @@ void LiveHost::set_rules(const std::string& text, uint64_t page) {
                     "the recording first");
         return;
     }
-    gaugebench::ParseResult parsed = gaugebench::parse_scenario(text);
+    gaugebench::EventRules parsed = gaugebench::parse_event_rules(text);
     Json bad = Json::array();
     for (const gaugebench::ParseError& line : parsed.errors) bad.push_back({{"line", line.line}, {"message", line.message}});
-    std::vector<gaugebench::EventRule> rules;
-    for (const gaugebench::ScenarioLine& line : parsed.scenario.lines) {
-        if (const auto* add = std::get_if<gaugebench::AddRule>(&line.command)) {
-            rules.push_back(add->rule);
-        } else {
-            bad.push_back({{"line", line.line}, {"message", "only `rule` lines belong here, not `" + line.text + "`"}});
-        }
-    }
     if (!bad.empty()) {
         reply(page, {{"type", "rules"}, {"ok", false}, {"errors", bad}, {"text", text}});
         return;
     }
-    rules_ = std::move(rules);
+    rules_ = std::move(parsed.rules);
     rules_text_ = text;
     output_.message({{"type", "rules"}, {"ok", true}, {"text", text}, {"count", rules_.size()}});
 }
@@ -519,7 +514,7 @@ void LiveHost::mouse(const std::string& name, const Json& command, uint64_t page
     if (name == "click") {
         bool right = command.value("button", "left") == "right";
         guarded("a click", [&] { panel_->click(x, y, right ? bench::MouseButton::right : bench::MouseButton::left); });
-        if (recording_) recording_->lines.push_back("click " + std::to_string(x) + " " + std::to_string(y) + (right ? " right" : ""));
+        if (recording_) recording_->add(gaugebench::Click{x, y, right ? gaugebench::Button::right : gaugebench::Button::left});
     } else if (name == "press") {
         if (held_) guarded("a release", [&] { panel_->release(); });
         held_ = true;
@@ -543,14 +538,11 @@ void LiveHost::mouse(const std::string& name, const Json& command, uint64_t page
             // event comes out the same.
             for (size_t i = press_event_; i + 1 < events_.size(); ++i) replayable_[i] = 0;
             int steps = std::min(std::max(moves_, 1), gaugebench::max_steps);
-            recording_->lines.push_back("drag " + std::to_string(press_.x) + " " + std::to_string(press_.y) + " " +
-                                        std::to_string(pointer_.x) + " " + std::to_string(pointer_.y) + " " +
-                                        std::to_string(steps));
+            recording_->add(gaugebench::Drag{press_.x, press_.y, pointer_.x, pointer_.y, steps});
         } else if (repeats_ > 0) {
-            recording_->lines.push_back("hold " + std::to_string(press_.x) + " " + std::to_string(press_.y) + " " +
-                                        std::to_string(repeats_));
+            recording_->add(gaugebench::Hold{press_.x, press_.y, std::min(repeats_, gaugebench::max_steps)});
         } else {
-            recording_->lines.push_back("click " + std::to_string(press_.x) + " " + std::to_string(press_.y));
+            recording_->add(gaugebench::Click{press_.x, press_.y, gaugebench::Button::left});
         }
     }
 }
@@ -562,7 +554,7 @@ void LiveHost::handle(const Json& command, uint64_t page) {
         uint64_t now = host_.frame_count();
         for (uint64_t left = now - recording_->frame; left > 0;) {
             uint64_t count = std::min<uint64_t>(left, gaugebench::max_frames_per_line);
-            recording_->lines.push_back("frames " + std::to_string(count));
+            recording_->add(gaugebench::RunFrames{static_cast<int32_t>(count)});
             left -= count;
         }
         recording_->frame = now;
@@ -594,13 +586,13 @@ void LiveHost::handle(const Json& command, uint64_t page) {
         uint32_t var = command["var"].get<uint32_t>();
         double value = *bench::tool::parse_value(command["value"].get<std::string>());
         set_var(var, value);
-        if (recording_) recording_->lines.push_back("set " + std::to_string(var) + " " + format_value(value));
+        if (recording_) recording_->add(gaugebench::SetVar{var, value});
     } else if (name == "failure") {
         uint32_t key = command["key"].get<uint32_t>();
         bool on = command["on"].get<bool>();
         host_.set_failure(key, on);
         if (on) failures_on_.insert(key); else failures_on_.erase(key);
-        if (recording_) recording_->lines.push_back("failure " + std::to_string(key) + (on ? " on" : " off"));
+        if (recording_) recording_->add(gaugebench::SetFailure{key, on});
     } else if (name == "mark") {
         mark(command["name"].get<std::string>(), page);
     } else {
@@ -614,36 +606,31 @@ void LiveHost::handle(const Json& command, uint64_t page) {
 // ---------------------------------------------------------------------------
 // Recording
 
-// A recording starts from a freshly loaded module (its own variables are
-// zero, as in a run), with the variables, rules and failures in force.
+// A recording starts from a freshly loaded panel or module (its own
+// variables are zero, as in a run), with the variables, rules and failures in
+// force. Its lines address the panel as `gaugebench run` plays it: panel
+// pixels, and the gauge named in `expect text` when there are several.
 void LiveHost::record(bool on, uint64_t page) {
     if (!on) {
         if (!recording_) return;
-        recording_->lines.push_back("# end of the recording");
+        recording_->note("end of the recording");
         reply(page, {{"type", "recorded"}, {"lines", recording_->lines.size()}});
         return;
     }
-    if (!can_record()) {
-        return error(page, "a scenario drives one gauge: serve the module itself (gaugebench serve MODULE.gau) to "
-                           "record a session with it");
-    }
+    if (!can_record()) return error(page, "nothing is loaded to record: mend the module and the bench loads it again");
     if (night_) return error(page, "scenarios run by day: switch the lighting to day before recording");
     if (!load_copy({}, false)) return error(page, "the module could not be loaded afresh for the recording");
     recording_ = std::make_unique<Recording>();
     Recording& rec = *recording_;
-    rec.lines.push_back("# Recorded with gaugebench serve from " + fs::path(options_.module).filename().string() +
-                        " (gauge \"" + panel_->placed(0).name + "\").");
-    std::string rules = rules_text_;
-    for (size_t start = 0; start < rules.size();) {
-        size_t end = rules.find('\n', start);
-        std::string line = rules.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (line.find_first_not_of(" \t\r") != std::string::npos) rec.lines.push_back(line);
-        start = end == std::string::npos ? rules.size() : end + 1;
-    }
+    std::string gauges;
+    for (size_t i = 0; i < panel_->gauge_count(); ++i) gauges += (i ? ", \"" : "\"") + panel_->placed(i).name + "\"";
+    rec.note("Recorded with gaugebench serve from " + fs::path(options_.module).filename().string() +
+             (panel_->gauge_count() == 1 ? " (gauge " : " (gauges ") + gauges + ").");
+    for (const gaugebench::EventRule& rule : rules_) rec.add(gaugebench::AddRule{rule});
     std::set<uint32_t> vars = host_.variables_read();
     vars.insert(vars_set_.begin(), vars_set_.end());
-    for (uint32_t var : vars) rec.lines.push_back("set " + std::to_string(var) + " " + format_value(host_.var(var)));
-    for (uint32_t key : failures_on_) rec.lines.push_back("failure " + std::to_string(key) + " on");
+    for (uint32_t var : vars) rec.add(gaugebench::SetVar{var, host_.var(var)});
+    for (uint32_t key : failures_on_) rec.add(gaugebench::SetFailure{key, true});
     for (uint32_t var : vars) rec.vars_at_mark[var] = host_.var(var);
     // The fresh load drew its first frame with the old values; the scenario
     // starts with the values set, so the first frame counts from here.
@@ -651,47 +638,71 @@ void LiveHost::record(bool on, uint64_t page) {
     rec.window = 0;
 }
 
+// `expect text` for every string element of every gauge, the gauge named
+// when the panel holds several. A gauge that shares its name with one placed
+// before it cannot be named apart, and a text no line can hold is said in a comment.
+void LiveHost::expect_texts(Recording& rec) {
+    const bool several = panel_->gauge_count() > 1;
+    for (size_t g = 0; g < panel_->gauge_count(); ++g) {
+        const std::string& name = panel_->placed(g).name;
+        if (several && panel_->find(name) != g) continue;
+        const bench::GaugeSession& gauge = panel_->session(g);
+        if (!gauge.installed()) continue;
+        std::vector<ELEMENT_HEADER*> elements = gauge.elements();
+        for (size_t i = 0; i < elements.size(); ++i) {
+            if (elements[i]->element_type != ELEMENT_TYPE_STRING) continue;
+            gaugebench::ExpectText expect{several ? name : std::string(), static_cast<int32_t>(i), gauge.text(elements[i])};
+            try {
+                rec.add(expect);
+            } catch (const bench::tool::LineError& unwritable) {
+                rec.note("element " + std::to_string(i) + (several ? " of \"" + name + "\"" : std::string()) +
+                         " shows a text no scenario line can hold (" + unwritable.what() + ")");
+            }
+        }
+    }
+}
+
 void LiveHost::mark(const std::string& name, uint64_t page) {
     if (!recording_) return error(page, "`mark` adds expectations to a recording; start recording first");
     Recording& rec = *recording_;
-    if (!rec.marks.insert(name).second) return error(page, "this recording already has a mark called " + name);
-    if (host_.frame_count() == rec.frame && rec.lines.back().rfind("frames", 0) != 0) {
+    if (rec.marks.count(name)) return error(page, "this recording already has a mark called " + name);
+    std::string snapshot;
+    try {
+        snapshot = gaugebench::written_line(gaugebench::TakeSnapshot{name});
+    } catch (const bench::tool::LineError& unwritable) {
+        return error(page, std::string("a mark names its snapshot: ") + unwritable.what());
+    }
+    rec.marks.insert(name);
+    if (host_.frame_count() == rec.frame && !rec.frames_last) {
         // A snapshot needs a drawn frame after the last change.
         guarded("frame", [&] { run_frame(); });
-        rec.lines.push_back("frames 1");
+        rec.add(gaugebench::RunFrames{1});
         rec.frame = host_.frame_count();
     }
-    rec.lines.push_back("snapshot " + name);
-    rec.lines.push_back("expect snapshot " + name);
-    rec.pictures.push_back({name, only_gauge().frame_buffer()});
-    std::vector<ELEMENT_HEADER*> elements = only_gauge().elements();
-    for (size_t i = 0; i < elements.size(); ++i) {
-        if (elements[i]->element_type != ELEMENT_TYPE_STRING) continue;
-        std::string text = only_gauge().text(elements[i]);
-        if (text.find_first_of("\"#") != std::string::npos) continue; // the language cannot quote these
-        rec.lines.push_back("expect text " + std::to_string(i) + " " + in_quotes(text));
-    }
+    rec.add(gaugebench::TakeSnapshot{name});
+    rec.add(gaugebench::ExpectSnapshot{name, 0});
+    rec.pictures.push_back({name, panel_->frame_buffer()});
+    expect_texts(rec);
     std::set<std::pair<uint32_t, uint32_t>> expected;
     for (size_t i = rec.window; i < events_.size(); ++i) {
         if (replayable_[i] && expected.insert({events_[i].event_id, events_[i].value}).second) {
-            rec.lines.push_back("expect event " + hex(events_[i].event_id) + " " +
-                                std::to_string(events_[i].value));
+            rec.add(gaugebench::ExpectEvent{events_[i].event_id, events_[i].value});
         }
     }
     rec.window = events_.size();
     for (auto& [var, before] : rec.vars_at_mark) {
         double now = host_.var(var);
         if (!bench::tool::same_value(now, before)) {
-            rec.lines.push_back("expect var " + std::to_string(var) + " " + format_value(now));
+            rec.add(gaugebench::ExpectVar{var, now});
             before = now;
         }
     }
     if (hover_) {
-        bench::HoverInfo info = only_gauge().hover(hover_->x, hover_->y);
+        bench::HoverInfo info = panel_->hover(hover_->x, hover_->y);
         // Hovering is a step: it opens the next event window, so it follows the event expectations.
-        rec.lines.push_back("hover " + std::to_string(hover_->x) + " " + std::to_string(hover_->y));
-        rec.lines.push_back("expect cursor " + cursor_name(info.cursor));
-        rec.lines.push_back("expect help " + hex(info.help_id));
+        rec.add(gaugebench::Hover{hover_->x, hover_->y});
+        rec.add(gaugebench::ExpectCursor{info.cursor});
+        rec.add(gaugebench::ExpectHelp{info.help_id});
     }
     reply(page, {{"type", "marked"}, {"name", name}, {"lines", rec.lines.size()}});
 }
@@ -730,7 +741,9 @@ void LiveHost::save(const std::string& name, uint64_t page) {
                      {"scenario", scenario.generic_string()},
                      {"references", written},
                      {"lines", recording_->lines.size()},
-                     {"run", "gaugebench run " + options_.module + " " + scenario.generic_string()}});
+                     {"run", "gaugebench run " + options_.module +
+                                 (options_.gauge.empty() ? "" : " --gauge " + options_.gauge) + " " +
+                                 scenario.generic_string()}});
     recording_.reset();
 }
 

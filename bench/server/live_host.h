@@ -77,8 +77,7 @@ private:
     bench::panels::LoadedPanel load_files(const std::string& folder);
     bench::panels::LoadedPanel load_module_copy(const std::string& folder);
     bench::panels::LoadedPanel load_panel_copy(const std::string& folder);
-    bench::GaugeSession& only_gauge();
-    bool can_record() const; // a module served alone: what `gaugebench run` replays
+    bool can_record() const; // a panel or module is loaded
     void stop_gauge();
     void run_frame();
     void frame_soon(); // brings the next frame forward: a page's input shows at once
@@ -94,6 +93,7 @@ private:
     void mouse(const std::string& name, const Json& command, uint64_t page);
     void record(bool on, uint64_t page);
     void mark(const std::string& name, uint64_t page);
+    void expect_texts(Recording& recording);
     void save(const std::string& name, uint64_t page);
 
     Json hello(const std::vector<std::string>& changed) const;

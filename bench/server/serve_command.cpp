@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "bench/scenario/scenario.h"
+#include "bench/scenario/rules.h"
 #include "bench/server/live_host.h"
 #include "bench/server/server.h"
 #include "bench/tool/error.h"
@@ -57,17 +57,11 @@ int run_host_process(const CommandLine& line) {
     return run_live_host(options, reinterpret_cast<void*>(static_cast<uintptr_t>(*channel)));
 }
 
-// The rules file: `rule` lines of the scenario language, every other line refused.
+// The event rules file, its bad lines refused as parse_event_rules says.
 std::string read_rules(const std::string& path) {
     const std::string text = bench::tool::read_text_file(path, "rules file");
-    gaugebench::ParseResult parsed = gaugebench::parse_scenario(text);
+    gaugebench::EventRules parsed = gaugebench::parse_event_rules(text);
     for (const gaugebench::ParseError& bad : parsed.errors) throw bench::Error(bench::tool::located(path, bad.line, bad.message));
-    for (const gaugebench::ScenarioLine& line : parsed.scenario.lines) {
-        if (!std::holds_alternative<gaugebench::AddRule>(line.command)) {
-            throw bench::Error(bench::tool::located(path, line.line, "a rules file holds only `rule` lines, not `" +
-                                                                        line.text + "`"));
-        }
-    }
     return text;
 }
 

@@ -31,7 +31,7 @@ std::string without_comment(std::string_view line, Comments comments) {
     for (size_t i = 0; i < text.size(); ++i) {
         bool starts_word = i == 0 || is_blank(text[i - 1]);
         bool ends_word = i + 1 == text.size() || is_blank(text[i + 1]);
-        if (text[i] == '"') {
+        if (text[i] == '"' && starts_word) {
             size_t close = text.find('"', i + 1);
             if (close == std::string::npos) break;
             i = close;
@@ -62,6 +62,16 @@ std::vector<Word> split_words(std::string_view line) {
         i = end;
     }
     return words;
+}
+
+std::string written_word(std::string_view text, bool quote) {
+    if (text.find('\n') != std::string_view::npos) throw LineError("a word cannot hold a line break");
+    quote = quote || text.empty() || text == "#" || text[0] == '"' || text.find_first_of(" \t\r") != std::string_view::npos;
+    if (!quote) return std::string(text);
+    if (text.find('"') != std::string_view::npos) {
+        throw LineError("a word in double quotes cannot hold a double quote, and this one needs them");
+    }
+    return "\"" + std::string(text) + "\"";
 }
 
 } // namespace bench::tool
