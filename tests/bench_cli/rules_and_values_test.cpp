@@ -109,6 +109,27 @@ TEST(Text, CountsAndJsonStrings) {
     EXPECT_EQ(with_full_stop("Done."), "Done.");
 }
 
+// Event rules, as a file or the live page gives them: every line that is no
+// `rule` refused with its number, in the order of the lines.
+TEST(EventRules, RefuseEveryLineThatIsNoRuleInOneWording) {
+    EventRules parsed = parse_event_rules("rule 0x10144 toggle 123\nset 1 2\n# a comment\nrule 0x10144 flip 5\n"
+                                          "frames 3 # a step\nrule 0x100FA value 325\n");
+    ASSERT_EQ(parsed.errors.size(), 3u);
+    EXPECT_EQ(parsed.errors[0].line, 2);
+    EXPECT_EQ(parsed.errors[0].message, "event rules hold only `rule` lines, not `set 1 2`");
+    EXPECT_EQ(parsed.errors[1].line, 4);
+    EXPECT_EQ(parsed.errors[2].line, 5);
+    EXPECT_EQ(parsed.errors[2].message, "event rules hold only `rule` lines, not `frames 3`");
+}
+
+TEST(EventRules, GiveTheRulesInTheirOrder) {
+    EventRules parsed = parse_event_rules("# the switch\nrule 0x10144 toggle 123\n\nrule 0x100FA value 325\n");
+    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors[0].message;
+    ASSERT_EQ(parsed.rules.size(), 2u);
+    EXPECT_EQ(parsed.rules[0], (EventRule{0x10144, 123, RuleToggle{}}));
+    EXPECT_EQ(parsed.rules[1], (EventRule{0x100FA, 325, RuleValue{}}));
+}
+
 TEST(Values, MatchNanWithNanAndZeroWithNegativeZero) {
     EXPECT_TRUE(same_value(nan_value, nan_value));
     EXPECT_TRUE(same_value(0.0, -0.0));

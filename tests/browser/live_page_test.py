@@ -14,19 +14,12 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
-from bench_paths import DIST, GAUGEBENCH, TEST_MODULES, module, work_folder
+from bench_paths import GAUGEBENCH, TEST_MODULES, module, work_folder
 from browser import chromium
+from demo_panel import BRENLOW, DRAVON, DRAVON_SCALE, PANEL, QUELLAN, QUELLAN_DISPLAYS, RULES, on_switch
 from live_client import LiveBench
 
 ZOOM = 2
-# Where the demo panel places its gauges (bench/scenarios/cockpit.panel);
-# the switch is drawn twice its own size.
-QUELLAN = (100, 5)
-BRENLOW = (400, 12)
-DRAVON = (24, 40)
-DRAVON_SCALE = 2
-# Quellan's five displays, in its own pixels: the red digits live here.
-QUELLAN_DISPLAYS = (45, 25, 245, 150)
 PICTURES = os.environ.get("LIVE_PAGE_PICTURES")  # where the screenshots for the README go, if set
 
 
@@ -114,7 +107,7 @@ class PageTest(unittest.TestCase):
         seen = []
         for _ in range(clicks):
             before, sent = self.frame(), time.monotonic()
-            self.click_at(*self.on_switch())
+            self.click_at(*on_switch())
             self.wait_for_new_frame(before, "the switch's picture after a click")
             seen.append((time.monotonic(), self.frame(), time.monotonic() - sent))
         (first_time, first_frame, _), (last_time, last_frame, _) = seen[0], seen[-1]
@@ -170,8 +163,7 @@ class DemoPanel(PageTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.bench = LiveBench(GAUGEBENCH, str(DIST / "cockpit.panel"),
-                              extra=("--event-rules", str(DIST / "cockpit_rules.scn"))).__enter__()
+        cls.bench = LiveBench(GAUGEBENCH, str(PANEL), extra=("--event-rules", str(RULES))).__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -183,7 +175,7 @@ class DemoPanel(PageTest):
     def test_clicking_the_autothrottle_switch_logs_its_event_and_moves_the_lever(self):
         switch = lambda: self.pixels(DRAVON[0], DRAVON[1], 29 * DRAVON_SCALE, 26 * DRAVON_SCALE)
         before_switch, before_events, before_frame = switch(), self.logged("0x10144"), self.frame()
-        self.click_at(*self.on_switch())
+        self.click_at(*on_switch())
         self.wait_for(lambda: self.logged("0x10144") > before_events, "the event in the log")
         self.wait_for(lambda: switch() != before_switch, "the lever to move")
         row = self.js("return document.querySelector(\"#events tr[data-event='0x10144']\").innerText")
@@ -191,9 +183,6 @@ class DemoPanel(PageTest):
         self.assertIn("mouse record 1 (child)", row)
         self.assertGreater(self.frame(), before_frame)
         self.screenshot("live-bench.png")
-
-    def on_switch(self):
-        return DRAVON[0] + 13 * DRAVON_SCALE, DRAVON[1] + 12 * DRAVON_SCALE
 
     def test_dragging_the_spoiler_handle_makes_it_follow(self):
         column = lambda: self.pixels(BRENLOW[0] + 10, BRENLOW[1], 60, 227)
@@ -233,7 +222,7 @@ class DemoPanel(PageTest):
 
     def test_hovering_shows_the_areas_cursor_and_help_id(self):
         canvas = self.driver.find_element(By.ID, "panel")
-        ActionChains(self.driver).move_to_element_with_offset(canvas, *self.canvas_offset(*self.on_switch())).perform()
+        ActionChains(self.driver).move_to_element_with_offset(canvas, *self.canvas_offset(*on_switch())).perform()
         info = lambda: self.js("return document.getElementById('hover-info').dataset")
         self.wait_for(lambda: info().get("help") == "0xA439", "the switch's help id")
         self.assertEqual(info()["cursor"], "hand")
@@ -265,12 +254,12 @@ class DemoPanel(PageTest):
         self.set_paused(True)
         self.round_trip()
         frame = self.frame()
-        self.click_at(*self.on_switch())  # changes the picture at the next frame
+        self.click_at(*on_switch())  # changes the picture at the next frame
         self.assert_no_new_frame(frame, watch, f"a frame ran while paused (watched {watch:.2f} s)")
         self.driver.find_element(By.ID, "step").click()
         self.wait_for_new_frame(frame, "the stepped frame")
         stepped = self.frame()
-        self.click_at(*self.on_switch())
+        self.click_at(*on_switch())
         self.assert_no_new_frame(stepped, watch, f"paused again after the one frame (watched {watch:.2f} s)")
         self.driver.find_element(By.ID, "step").click()
         self.wait_for_new_frame(stepped, "the second stepped frame")
@@ -278,7 +267,7 @@ class DemoPanel(PageTest):
         self.assertEqual(self.frame(), stepped + 1)
         self.set_paused(False)
         running = self.frame()
-        self.click_at(*self.on_switch())
+        self.click_at(*on_switch())
         self.wait_for_new_frame(running, "a frame of the running host")
 
     def test_the_panel_is_drawn_crisp_at_every_zoom(self):
@@ -306,7 +295,7 @@ class ModuleFile(PageTest):
         os.replace(path.with_suffix(".new"), path)
 
     def test_a_rebuilt_module_is_reloaded_and_a_bad_file_is_refused(self):
-        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--event-rules", str(DIST / "cockpit_rules.scn"))
+        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--event-rules", str(RULES))
         first_time = self.js("return document.getElementById('file-time').textContent")
         self.set_var(123, 1)
         self.replace(path, module("Dravon"))
@@ -337,7 +326,7 @@ class ModuleFile(PageTest):
         self.assertEqual(self.var_value(9002), "1e+300")  # the variables were given again
 
     def test_a_recorded_session_replays_to_a_pass(self):
-        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--event-rules", str(DIST / "cockpit_rules.scn"))
+        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--event-rules", str(RULES))
         self.driver.find_element(By.ID, "record").click()
         self.wait_for(lambda: self.js("return liveBench.recording"), "the recording to start")
         clicks = self.logged("0x10144")

@@ -2,21 +2,14 @@
 the autopilot's mode buttons and ask the sound gauge for its sounds."""
 import unittest
 
-from bench_paths import DIST, GAUGEBENCH
+from bench_paths import GAUGEBENCH
+from demo_panel import PANEL, RULES, on_switch, quellan_button as button
 from live_client import LiveBench, is_frame, is_type
-
-QUELLAN = (100, 5)  # where bench/scenarios/cockpit.panel places the autopilot panel
-
-
-def button(x, y):
-    """The middle of a 35 x 35 button at (x, y) in the autopilot panel's own pixels, in panel pixels."""
-    return QUELLAN[0] + x + 17, QUELLAN[1] + y + 17
 
 
 class DemoPanel(unittest.TestCase):
     def test_the_mode_buttons_toggle_their_lamps_and_the_switch_sounds(self):
-        with LiveBench(GAUGEBENCH, str(DIST / "cockpit.panel"),
-                       extra=("--rules", str(DIST / "cockpit_rules.scn"))) as bench:
+        with LiveBench(GAUGEBENCH, str(PANEL), extra=("--rules", str(RULES))) as bench:
             page = bench.connect()
             self.addCleanup(page.close)
             page.receive_until(is_frame)
@@ -26,7 +19,8 @@ class DemoPanel(unittest.TestCase):
                     page.send({"cmd": "click", "x": x, "y": y})
                     page.receive_until(lambda m: is_type("vars")(m) and
                                        any(v["id"] == lamp and v["value"] == "1" for v in m["vars"]))
-            page.send({"cmd": "click", "x": 53, "y": 66})  # the switch, drawn twice its size
+            x, y = on_switch()
+            page.send({"cmd": "click", "x": x, "y": y})
             played = page.receive_until(lambda m: is_type("sounds")(m) and
                                         any(call.startswith("play") and "kvt13" in call for call in m["calls"]))
             self.assertTrue(played["calls"])

@@ -168,7 +168,7 @@ function status(message) {
   $("night").checked = !!message.night;
   $("step").disabled = !message.paused;
   $("record").disabled = !state.recordable;
-  $("record").title = state.recordable ? "" : "a scenario drives one gauge: serve a module alone to record";
+  $("record").title = state.recordable ? "" : "nothing is loaded to record";
   $("record").textContent = message.recording ? "■ Stop recording" : "● Record";
   $("record").classList.toggle("on", message.recording);
   $("mark").disabled = !message.recording;

@@ -1,0 +1,79 @@
+"""A session recorded on the demo panel, over the WebSocket as the page
+sends it, is saved as a scenario that `gaugebench run` replays to a pass:
+panel pixels, the gauge named in `expect text`, the rules and variables in
+force written first."""
+import subprocess
+import unittest
+
+from bench_paths import GAUGEBENCH, work_folder
+from demo_panel import BRENLOW, PANEL, RULES, on_switch, quellan_button
+from live_client import LiveBench, is_frame, is_type
+
+
+def holds(var, value):
+    """A vars message in which `var` reads `value`."""
+    return lambda m: is_type("vars")(m) and any(v["id"] == var and v["value"] == value for v in m["vars"])
+
+
+def all_of(*predicates):
+    return lambda m: all(predicate(m) for predicate in predicates)
+
+
+class RecordOnThePanel(unittest.TestCase):
+    def test_a_session_recorded_on_the_demo_panel_replays_to_a_pass(self):
+        folder = work_folder("record_on_the_demo_panel")
+        with LiveBench(GAUGEBENCH, str(PANEL),
+                       extra=("--event-rules", str(RULES), "--scenarios", str(folder / "scenarios"))) as bench:
+            page = bench.connect()
+            self.addCleanup(page.close)
+            page.receive_until(is_frame)
+            page.send({"cmd": "set", "var": 116, "value": 250})  # in force when the recording starts
+            page.receive_until(holds(116, "250"))
+            page.send({"cmd": "record", "on": True})
+            page.receive_until(lambda m: is_type("status")(m) and m["recording"])
+
+            def click(x, y, *until):
+                page.send({"cmd": "click", "x": x, "y": y})
+                page.receive_until(all_of(*until))
+
+            # The switch arms; the sound gauge plays sound 13 and answers, so 584 is 0 again.
+            click(*on_switch(), holds(123, "1"), holds(584, "0"))
+            click(*quellan_button(33, 136), holds(103, "1"))   # AP
+            click(*quellan_button(170, 136), holds(106, "1"))  # HDG
+            handle = (BRENLOW[0] + 40, BRENLOW[1] + 18)
+            page.send({"cmd": "press", "x": handle[0], "y": handle[1]})
+            for y in (40, 70, 100, 130):
+                page.send({"cmd": "move", "x": handle[0], "y": BRENLOW[1] + y})
+            page.send({"cmd": "release"})
+            page.receive_until(lambda m: is_type("vars")(m) and any(v["id"] == 325 and float(v["value"]) > 0
+                                                                    for v in m["vars"]))
+            page.send({"cmd": "hover", "x": on_switch()[0], "y": on_switch()[1]})
+            page.receive_until(is_type("hover"))
+            page.send({"cmd": "mark", "name": "armed"})
+            page.receive_until(is_type("marked"))
+            page.send({"cmd": "failure", "key": 20, "on": True})
+            click(*quellan_button(170, 136), holds(106, "0"))  # HDG off again
+            page.send({"cmd": "mark", "name": "failed"})
+            page.receive_until(is_type("marked"))
+            page.send({"cmd": "save", "name": "panel_session"})
+            saved = page.receive_until(lambda m: is_type("saved")(m) or is_type("error")(m))
+            self.assertEqual(saved["type"], "saved", saved)
+
+        scenario = folder / "scenarios" / "panel_session.scn"
+        text = scenario.read_text()
+        self.assertIn('"Dravon", "Quellan", "Brenlow", "Ombrev"', text.splitlines()[0])
+        for line in ("rule 0x10144 toggle 123", "set 116 250", "snapshot armed", "expect snapshot armed",
+                     "expect event 0x10144 0", "expect var 123 1", "expect var 103 1", "failure 20 on",
+                     "expect cursor hand", "expect help 0xA439", f"drag {handle[0]} {handle[1]} {handle[0]} "):
+            self.assertIn(line, text)
+        self.assertRegex(text, r"(?m)^expect text Quellan \d+ \S+$")
+        for mark in ("armed", "failed"):
+            self.assertTrue((folder / "references" / "panel_session" / f"{mark}.png").exists())
+        run = subprocess.run(["wine", GAUGEBENCH, "run", str(PANEL), str(scenario), "--out", str(folder / "out")],
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, f"{text}\n{run.stdout}\n{run.stderr}")
+        self.assertIn("expectations passed", run.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
