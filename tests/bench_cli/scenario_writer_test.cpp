@@ -18,8 +18,12 @@ struct WrittenCase {
     bool holds_nan = false;    // NaN equals nothing, itself included: compared by its written line
 };
 
-// Shown by googletest and CTest: the line.
-void PrintTo(const WrittenCase& written, std::ostream* out) { *out << written.line; }
+// Shown by googletest and CTest: the line, its control characters escaped.
+void PrintTo(const WrittenCase& written, std::ostream* out) {
+    for (const char* c = written.line; *c; ++c) {
+        *out << (*c == '\t' ? "\\t" : *c == '\r' ? "\\r" : std::string(1, *c));
+    }
+}
 
 const WrittenCase written_cases[] = {
     {SetVar{123, 1}, "set 123 1"},
@@ -123,32 +127,37 @@ TEST(ScenarioWriter, TheCasesHoldEveryCommandForm) {
 }
 
 struct UnwritableCase {
+    const char* name;
     Command command;
     const char* message;
 };
 
-void PrintTo(const UnwritableCase& unwritable, std::ostream* out) { *out << unwritable.message; }
+const char* const needs_quotes = "a word in double quotes cannot hold a double quote, and this one needs them";
 
 const UnwritableCase unwritable_cases[] = {
-    {ExpectText{"", 1, "two\nlines"}, "a word cannot hold a line break"},
-    {ExpectText{"", 1, "say \"hi\""}, "a word in double quotes cannot hold a double quote, and this one needs them"},
-    {ExpectText{"", 1, "\"hi"}, "a word in double quotes cannot hold a double quote, and this one needs them"},
-    {ExpectText{"\"5\"", 1, "x"}, "a word in double quotes cannot hold a double quote, and this one needs them"},
-    {CheckCalls{"a\nb.rules"}, "a word cannot hold a line break"},
-    {Click{max_coordinate + 1, 0, Button::left},
+    {"text_with_a_line_break", ExpectText{"", 1, "two\nlines"}, "a word cannot hold a line break"},
+    {"text_with_a_quote_and_a_blank", ExpectText{"", 1, "say \"hi\""}, needs_quotes},
+    {"text_beginning_with_a_quote", ExpectText{"", 1, "\"hi"}, needs_quotes},
+    {"gauge_number_in_quotes", ExpectText{"\"5\"", 1, "x"}, needs_quotes},
+    {"rules_path_with_a_line_break", CheckCalls{"a\nb.rules"}, "a word cannot hold a line break"},
+    {"coordinate_out_of_range", Click{max_coordinate + 1, 0, Button::left},
      "expected `click X Y [left|right]`: X must be a whole number from -100000 to 100000, not '100001'"},
-    {RunFrames{0}, "expected `frames N`: N must be a whole number from 1 to 100000, not '0'"},
-    {TakeSnapshot{"a/b"}, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', "
-                          "beginning with a letter, digit or '_', not 'a/b'"},
-    {TakeSnapshot{"con"}, "expected `snapshot NAME`: NAME 'con' names the Windows device CON, which Windows and "
-                          "Wine open instead of a picture file; pick another name"},
-    {SetLighting{true, 2.0}, "expected `lighting day | lighting night [DIMMING]`: DIMMING must be a number from 0 "
-                             "(not darkened) to 1 (black), not '2'"},
-    {AddRule{{1, 2, RuleStep{1, 0.0, std::nullopt}}}, "a step has both MIN and MAX, or neither"},
-    {AddRule{{1, 2, RuleStep{1, 5.0, 1.0}}}, "expected `rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN "
-                                            "MAX] | value VAR`: MIN and MAX must be numbers with MIN not above MAX"},
-    {ExpectSnapshot{"a", 256}, "expected `expect snapshot NAME [TOLERANCE]`: TOLERANCE must be a whole number from "
-                               "0 to 255, not '256'"},
+    {"no_frames", RunFrames{0}, "expected `frames N`: N must be a whole number from 1 to 100000, not '0'"},
+    {"snapshot_name_with_a_slash", TakeSnapshot{"a/b"},
+     "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning with a letter, "
+     "digit or '_', not 'a/b'"},
+    {"snapshot_named_a_device", TakeSnapshot{"con"},
+     "expected `snapshot NAME`: NAME 'con' names the Windows device CON, which Windows and Wine open instead of a "
+     "picture file; pick another name"},
+    {"dimming_above_one", SetLighting{true, 2.0},
+     "expected `lighting day | lighting night [DIMMING]`: DIMMING must be a number from 0 (not darkened) to 1 "
+     "(black), not '2'"},
+    {"step_with_one_bound", AddRule{{1, 2, RuleStep{1, 0.0, std::nullopt}}}, "a step has both MIN and MAX, or neither"},
+    {"step_min_above_max", AddRule{{1, 2, RuleStep{1, 5.0, 1.0}}},
+     "expected `rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | value VAR`: MIN and MAX must be "
+     "numbers with MIN not above MAX"},
+    {"tolerance_above_255", ExpectSnapshot{"a", 256},
+     "expected `expect snapshot NAME [TOLERANCE]`: TOLERANCE must be a whole number from 0 to 255, not '256'"},
 };
 
 class UnwritableCommand : public testing::TestWithParam<UnwritableCase> {};
@@ -163,7 +172,8 @@ TEST_P(UnwritableCommand, IsRefusedWithTheReadersSentence) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ScenarioWriter, UnwritableCommand, testing::ValuesIn(unwritable_cases));
+INSTANTIATE_TEST_SUITE_P(ScenarioWriter, UnwritableCommand, testing::ValuesIn(unwritable_cases),
+                         [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
 
 TEST(ScenarioWriter, CommentsStayOnTheirLine) {
     const std::string comment = comment_line("Recorded from \"a\nb\" # here");
