@@ -132,6 +132,8 @@ struct UnwritableCase {
     const char* message;
 };
 
+void PrintTo(const UnwritableCase& unwritable, std::ostream* out) { *out << unwritable.name; }
+
 const char* const needs_quotes = "a word in double quotes cannot hold a double quote, and this one needs them";
 
 const UnwritableCase unwritable_cases[] = {
