@@ -30,7 +30,8 @@ class RecordOnThePanel(unittest.TestCase):
             page.send({"cmd": "set", "var": 116, "value": 250})  # in force when the recording starts
             page.receive_until(holds(116, "250"))
             page.send({"cmd": "record", "on": True})
-            page.receive_until(lambda m: is_type("status")(m) and m["recording"])
+            started = page.receive_until(lambda m: (is_type("status")(m) and m["recording"]) or is_type("error")(m))
+            self.assertEqual(started["type"], "status", started)
 
             def click(x, y, *until):
                 page.send({"cmd": "click", "x": x, "y": y})
