@@ -77,9 +77,17 @@ fs::path copy_module(const fs::path& source, const fs::path& folder, bool& sound
 // the scenario language's writer, and the pictures of its marks, written as
 // references when it is saved.
 struct LiveHost::Recording {
-    void add(const gaugebench::Command& command) {
-        lines.push_back(gaugebench::written_line(command));
-        frames_last = std::holds_alternative<gaugebench::RunFrames>(command);
+    // Writes `command`. A command that no line can say (a text with a line
+    // break, a cursor number beyond what `expect cursor` reads) is left out
+    // with a comment, `what` naming it: what the module shows never ends the
+    // recording.
+    void add(const gaugebench::Command& command, std::string_view what = "a line") {
+        try {
+            lines.push_back(gaugebench::written_line(command));
+            frames_last = std::holds_alternative<gaugebench::RunFrames>(command);
+        } catch (const bench::tool::LineError& unwritable) {
+            note(std::string(what) + " is left out: " + unwritable.what());
+        }
     }
     void note(std::string_view text) { lines.push_back(gaugebench::comment_line(text)); }
 
@@ -640,7 +648,7 @@ void LiveHost::record(bool on, uint64_t page) {
 
 // `expect text` for every string element of every gauge, the gauge named
 // when the panel holds several. A gauge that shares its name with one placed
-// before it cannot be named apart, and a text no line can hold is said in a comment.
+// before it cannot be named apart.
 void LiveHost::expect_texts(Recording& rec) {
     const bool several = panel_->gauge_count() > 1;
     for (size_t g = 0; g < panel_->gauge_count(); ++g) {
@@ -651,13 +659,8 @@ void LiveHost::expect_texts(Recording& rec) {
         std::vector<ELEMENT_HEADER*> elements = gauge.elements();
         for (size_t i = 0; i < elements.size(); ++i) {
             if (elements[i]->element_type != ELEMENT_TYPE_STRING) continue;
-            gaugebench::ExpectText expect{several ? name : std::string(), static_cast<int32_t>(i), gauge.text(elements[i])};
-            try {
-                rec.add(expect);
-            } catch (const bench::tool::LineError& unwritable) {
-                rec.note("element " + std::to_string(i) + (several ? " of \"" + name + "\"" : std::string()) +
-                         " shows a text no scenario line can hold (" + unwritable.what() + ")");
-            }
+            rec.add(gaugebench::ExpectText{several ? name : std::string(), static_cast<int32_t>(i), gauge.text(elements[i])},
+                    "the text of element " + std::to_string(i) + (several ? " of \"" + name + "\"" : std::string()));
         }
     }
 }
@@ -701,7 +704,8 @@ void LiveHost::mark(const std::string& name, uint64_t page) {
         bench::HoverInfo info = panel_->hover(hover_->x, hover_->y);
         // Hovering is a step: it opens the next event window, so it follows the event expectations.
         rec.add(gaugebench::Hover{hover_->x, hover_->y});
-        rec.add(gaugebench::ExpectCursor{info.cursor});
+        rec.add(gaugebench::ExpectCursor{info.cursor},
+                "the cursor at (" + std::to_string(hover_->x) + ", " + std::to_string(hover_->y) + ")");
         rec.add(gaugebench::ExpectHelp{info.help_id});
     }
     reply(page, {{"type", "marked"}, {"name", name}, {"lines", rec.lines.size()}});

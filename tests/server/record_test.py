@@ -5,7 +5,7 @@ force written first."""
 import subprocess
 import unittest
 
-from bench_paths import GAUGEBENCH, work_folder
+from bench_paths import GAUGEBENCH, TEST_MODULES, work_folder
 from demo_panel import BRENLOW, PANEL, RULES, on_switch, quellan_button
 from live_client import LiveBench, is_frame, is_type
 
@@ -74,6 +74,47 @@ class RecordOnThePanel(unittest.TestCase):
                              capture_output=True, text=True, timeout=120)
         self.assertEqual(run.returncode, 0, f"{text}\n{run.stdout}\n{run.stderr}")
         self.assertIn("expectations passed", run.stdout)
+
+
+class RecordWhatNoLineCanHold(unittest.TestCase):
+    """tests/fixture/recording_fixture.cpp: texts that need quotes or cannot be written, a cursor
+    number beyond what `expect cursor` reads."""
+
+    def test_what_no_line_can_hold_is_left_out_with_a_comment_and_the_rest_replays(self):
+        folder = work_folder("record_what_no_line_can_hold")
+        module = str(TEST_MODULES / "RecordingFixture.gau")
+        with LiveBench(GAUGEBENCH, module, extra=("--scenarios", str(folder / "scenarios"))) as bench:
+            page = bench.connect()
+            self.addCleanup(page.close)
+            page.receive_until(is_frame)
+            page.send({"cmd": "record", "on": True})
+            started = page.receive_until(lambda m: (is_type("status")(m) and m["recording"]) or is_type("error")(m))
+            self.assertEqual(started["type"], "status", started)
+            page.send({"cmd": "click", "x": 5, "y": 5})
+            page.receive_until(lambda m: is_type("events")(m) and any(e["event"] == "0x11100" for e in m["events"]))
+            page.send({"cmd": "hover", "x": 5, "y": 5})
+            page.receive_until(is_type("hover"))
+            page.send({"cmd": "mark", "name": "shown"})
+            page.receive_until(is_type("marked"))
+            page.send({"cmd": "save", "name": "awkward"})
+            saved = page.receive_until(lambda m: is_type("saved")(m) or is_type("error")(m))
+            self.assertEqual(saved["type"], "saved", saved)
+            self.assertTrue(bench.alive())
+
+        scenario = folder / "scenarios" / "awkward.scn"
+        lines = scenario.read_text().splitlines()
+        for line in ("# the text of element 1 is left out: a word in double quotes cannot hold a double quote, and "
+                     "this one needs them",
+                     'expect text 2 "# 1"',
+                     'expect text 3 a"b',
+                     "# the cursor at (5, 5) is left out: expected `expect cursor CURSOR`: CURSOR must be none, "
+                     "uparrow, downarrow, hand or a cursor number, not '5000'",
+                     "expect event 0x11100 0",
+                     "expect help 0x5000"):
+            self.assertIn(line, lines)
+        run = subprocess.run(["wine", GAUGEBENCH, "run", module, str(scenario), "--out", str(folder / "out")],
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, f"{lines}\n{run.stdout}\n{run.stderr}")
 
 
 if __name__ == "__main__":
