@@ -46,6 +46,7 @@ ElementState prepare(const Module& resources, const records::Gauge& walked, cons
     state.image->width = bitmap.width;
     state.image->height = bitmap.height;
     state.image->pixels = std::move(bitmap.pixels);
+    find_shown_runs(*state.image);
     return state;
 }
 

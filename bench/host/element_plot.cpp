@@ -51,9 +51,28 @@ ROW_SIMD inline __m128i lit4(__m128i pixels, __m128i kept) {
     return _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0x00FFFFFF));
 }
 
+// Below this many, a loop beats the start of a `rep` string instruction.
+constexpr size_t short_run = 32;
+
+void copy_words(uint32_t* to, const uint32_t* from, size_t count) {
+    if (count < short_run) {
+        for (size_t i = 0; i < count; ++i) to[i] = from[i];
+        return;
+    }
+    asm volatile("cld\n\trep movsl" : "+D"(to), "+S"(from), "+c"(count) : : "memory", "cc");
+}
+
+void mark_drawn(uint8_t* drawn, size_t count) {
+    if (count < short_run) {
+        for (size_t i = 0; i < count; ++i) drawn[i] = 1;
+        return;
+    }
+    fill_bytes(drawn, count, 1);
+}
+
 ROW_SIMD void copy_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_t count, uint32_t kept) {
     if (kept >= 256) {
-        std::memcpy(to, from, count * sizeof *to);
+        copy_words(to, from, count);
     } else {
         const __m128i k = _mm_set1_epi16(static_cast<short>(kept));
         size_t x = 0;
@@ -63,7 +82,7 @@ ROW_SIMD void copy_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_
         }
         for (; x < count; ++x) to[x] = lit(from[x], kept);
     }
-    fill_bytes(drawn, count, 1);
+    mark_drawn(drawn, count);
 }
 
 // Pure black is left out.
@@ -131,6 +150,29 @@ void blit(InstalledTree& tree, const uint32_t* pixels, const uint8_t* opaque, in
     }
 }
 
+// A picture at its own size with pure black left out, as blit() with
+// keyed_row() draws it, run by run of the pixels that are not black.
+void blit_shown_runs(InstalledTree& tree, const HostImage& image, PIXPOINT at, Paint paint) {
+    Frame& frame = tree.frame;
+    const int64_t first_x = std::max<int64_t>(0, -int64_t{at.x});
+    const int64_t end_x = std::min<int64_t>(image.width, int64_t{frame.width} - at.x);
+    const int64_t first_y = std::max<int64_t>(0, -int64_t{at.y});
+    const int64_t end_y = std::min<int64_t>(image.height, int64_t{frame.height} - at.y);
+    if (first_x >= end_x || first_y >= end_y) return;
+    for (int64_t y = first_y; y < end_y; ++y) {
+        const uint32_t* from = image.pixels.data() + y * image.width;
+        const int64_t row = (at.y + y) * frame.width + at.x; // plus an x of at least first_x
+        for (uint32_t r = image.row_runs[y]; r < image.row_runs[y + 1]; ++r) {
+            const int64_t begin = std::max<int64_t>(image.shown_runs[r].begin, first_x);
+            const int64_t end = std::min<int64_t>(image.shown_runs[r].end, end_x);
+            if (begin >= end) continue;
+            const auto to = static_cast<size_t>(row + begin);
+            copy_row(from + begin, frame.pixels.data() + to, tree.drawn.data() + to, static_cast<size_t>(end - begin),
+                     paint.kept);
+        }
+    }
+}
+
 // A point of the gauge's own pixels in the frame's pixels.
 PIXPOINT drawn_point(const InstalledTree& tree, PIXPOINT own) {
     return {drawn_coordinate(own.x, tree.own_size.x, tree.drawn_size.x),
@@ -164,7 +206,11 @@ const Resampled& resampled_image(const Host::State& state, const InstalledTree& 
 void draw_image(const Host::State& state, InstalledTree& tree, ElementState& element, PIXPOINT at, Paint paint) {
     const HostImage& image = *element.image;
     if (!tree.scaled()) {
-        blit(tree, image.pixels.data(), nullptr, image.width, image.height, at, paint);
+        if (paint.transparent && image.row_runs.size() == size_t(image.height) + 1) {
+            blit_shown_runs(tree, image, at, paint);
+        } else {
+            blit(tree, image.pixels.data(), nullptr, image.width, image.height, at, paint);
+        }
         return;
     }
     const Resampled& picture = resampled_image(state, tree, element, paint.transparent);
@@ -292,6 +338,28 @@ std::string plot_inputs(const Host::State& state, const InstalledTree& tree, con
 }
 
 } // namespace
+
+void find_shown_runs(HostImage& image) {
+    image.shown_runs.clear();
+    image.row_runs.assign(1, 0);
+    if (image.width <= 0 || image.height <= 0 || image.pixels.size() < size_t(image.width) * size_t(image.height)) {
+        image.row_runs.clear(); // drawn pixel by pixel
+        return;
+    }
+    for (int y = 0; y < image.height; ++y) {
+        const uint32_t* row = image.pixels.data() + size_t(y) * size_t(image.width);
+        for (int x = 0; x < image.width;) {
+            if (row[x] == 0) {
+                ++x;
+                continue;
+            }
+            const int begin = x;
+            while (x < image.width && row[x] != 0) ++x;
+            image.shown_runs.push_back({begin, x});
+        }
+        image.row_runs.push_back(static_cast<uint32_t>(image.shown_runs.size()));
+    }
+}
 
 uint32_t kept_brightness(const Lighting& lighting, uint32_t image_flags) {
     if (!lighting.night || (image_flags & IMAGE_USE_BRIGHT) != 0) return 256;

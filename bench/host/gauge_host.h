@@ -72,6 +72,7 @@
 // interface fixes them, so one Host exists at a time (Host::current()).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,6 +81,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/records/image_view.h"
@@ -135,15 +137,44 @@ private:
 // ---------------------------------------------------------------------------
 // What the host records
 
+// The words of a recorded call, held in place: a call is recorded at every
+// service and every call into the module, so recording allocates nothing.
+class CallArgs {
+public:
+    static constexpr size_t capacity = 6; // the most any call records, lookup_var's id included
+    CallArgs() = default;
+    CallArgs(std::initializer_list<uint32_t> words) {
+        for (uint32_t w : words) push_back(w);
+    }
+    void push_back(uint32_t word) {
+        if (size_ == capacity) throw std::length_error("a recorded call holds at most six words");
+        words_[size_++] = word;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    uint32_t operator[](size_t i) const { return words_[i]; }
+    uint32_t at(size_t i) const {
+        if (i >= size_) throw std::out_of_range("no such word of the recorded call");
+        return words_[i];
+    }
+    const uint32_t* begin() const { return words_.data(); }
+    const uint32_t* end() const { return words_.data() + size_; }
+
+private:
+    std::array<uint32_t, capacity> words_{};
+    uint8_t size_ = 0;
+};
+
 struct ServiceCall {
     // A service the module called ("element_list_install", "trigger_key_event",
     // ...), or, with `into_module` set, a call the host made into the module:
     // "query_routine" ... "kill_routine", "gauge_callback", "mouse_function",
-    // "module_init", "module_deinit".
-    std::string service;
+    // "module_init", "module_deinit". The host's own name for it, which lives
+    // as long as the program.
+    std::string_view service;
     // The arguments as 32-bit words, in order; lookup_var adds the id its
     // MODULE_VAR held at the call, when the pointer was writable.
-    std::vector<uint32_t> args;
+    CallArgs args;
     bool into_module = false;
 };
 
@@ -343,7 +374,7 @@ public:
 
 private:
     template <class Call>
-    void call_into_module(const char* name, std::vector<uint32_t> args, Call call);
+    void call_into_module(const char* name, const CallArgs& args, Call call);
     std::string entry_name(const std::string& field) const;
     void throw_pending_fault();
     bool is_700() const;

@@ -75,8 +75,8 @@ Module* Host::State::module_holding(const void* p, size_t bytes) const {
     return nullptr;
 }
 
-void Host::State::record(const char* service, std::vector<uint32_t> args, bool into_module) {
-    if (recording) calls.push_back({service, std::move(args), into_module});
+void Host::State::record(const char* service, const CallArgs& args, bool into_module) {
+    if (recording) calls.push_back({service, args, into_module});
 }
 
 void Host::State::send_event(uint32_t event_id, uint32_t value, std::string sender) {

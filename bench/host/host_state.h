@@ -36,7 +36,18 @@ struct HostImage {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
+    // The runs of pixels that are not pure black, row by row: row y's are
+    // shown_runs[row_runs[y]] up to shown_runs[row_runs[y + 1]]. A picture
+    // drawn with transparency is copied run by run (find_shown_runs).
+    struct Run {
+        int32_t begin, end; // x, end excluded
+    };
+    std::vector<Run> shown_runs;
+    std::vector<uint32_t> row_runs;
 };
+
+// Fills `image`'s runs from its pixels, which never change while installed.
+void find_shown_runs(HostImage& image);
 
 // What the host keeps for one installed element.
 struct ElementState {
@@ -153,7 +164,7 @@ struct Host::State {
 
     // --- used across the host's files
     Module* module_holding(const void* p, size_t bytes) const;
-    void record(const char* service, std::vector<uint32_t> args, bool into_module = false);
+    void record(const char* service, const CallArgs& args, bool into_module = false);
     void send_event(uint32_t event_id, uint32_t value, std::string sender);
     // Refreshes `var` from the store (value and previous value); `zero` makes it read 0.0.
     void refresh_var(MODULE_VAR& var, bool zero = false);

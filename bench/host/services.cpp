@@ -19,7 +19,7 @@ int32_t serve(const char* name, std::initializer_list<uint32_t> args, Body body)
     detail::ServiceBracket bracket(__builtin_frame_address(0));
     Host::State* state = detail::current_state();
     if (state == nullptr) return 0;
-    state->record(name, std::vector<uint32_t>(args));
+    if (state->recording) state->record(name, CallArgs(args));
     try {
         body(*state);
         return 1;

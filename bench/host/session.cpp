@@ -35,7 +35,7 @@ private:
 };
 
 // The module function that the header field `field` names.
-const void* routine_address(const GAUGEHDR& gauge, const std::string& field) {
+const void* routine_address(const GAUGEHDR& gauge, std::string_view field) {
     const std::pair<const char*, const void*> fields[] = {
         {"query_routine", reinterpret_cast<const void*>(gauge.query_routine)},
         {"install_routine", reinterpret_cast<const void*>(gauge.install_routine)},
@@ -83,9 +83,9 @@ void GaugeSession::throw_pending_fault() {
 }
 
 template <class Call>
-void GaugeSession::call_into_module(const char* name, std::vector<uint32_t> args, Call call) {
+void GaugeSession::call_into_module(const char* name, const CallArgs& args, Call call) {
     Host::State& state = host_.state();
-    state.record(name, std::move(args), true);
+    state.record(name, args, true);
     ActiveGauge active(state, gauge_);
     detail::call_module(state.module_calls, state.faults, routine_address(*gauge_, name), [&] { return entry_name(name); },
                         call);

@@ -33,7 +33,7 @@ CallChecks::CallChecks(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession
     host_.clear_events();
 }
 
-void CallChecks::after_call(const std::string& call) {
+void CallChecks::after_call(std::string_view call) {
     learn_from_calls();
     if (call == "install" || call == "kill") {
         records_.take_host_fields();
@@ -93,29 +93,36 @@ void CallChecks::check_events() {
 }
 
 // None when the event is one the gauge's records or code send, or, without
-// rules, a host event its code may send.
+// rules, a host event its code may send. Decided before any sentence is made:
+// nearly every event is allowed.
 CallChecks::EventFault CallChecks::event_fault(const SentEvent& event) const {
-    const std::string sent = "event " + hex(event.event_id) + " with value " + std::to_string(event.value) +
-                             " sent by " + event.sender;
-    const std::string kind = "event " + hex(event.event_id) + " sent by " + event.sender;
     const bool by_code = event.sender == "trigger_key_event";
+    const AllowedEvent* outside_values = nullptr;
     if (by_code) {
         for (const AllowedEvent& allowed : rules_.code_events) {
             if (allowed.event_id != event.event_id) continue;
             if (event.value >= allowed.min_value && event.value <= allowed.max_value) return {};
-            const std::string values = allowed.min_value == allowed.max_value
-                                           ? "value " + std::to_string(allowed.min_value)
-                                           : "values " + std::to_string(allowed.min_value) + " to " +
-                                                 std::to_string(allowed.max_value);
-            return {sent + ": the code of " + records::gauge_label(gauge_.gauge_name) + " sends it only with " + values,
-                    kind + " outside its values"};
+            outside_values = &allowed;
+            break;
         }
     }
-    if (table_events_.count(event.event_id) != 0) return {};
-    if (by_code && !rules_.given()) {
-        if (event.event_id >= FIRST_HOST_EVENT) return {};
-        return {sent + ": host events begin at " + hex(FIRST_HOST_EVENT), kind};
+    if (outside_values == nullptr) {
+        if (table_events_.count(event.event_id) != 0) return {};
+        if (by_code && !rules_.given() && event.event_id >= FIRST_HOST_EVENT) return {};
     }
+    const std::string sent = "event " + hex(event.event_id) + " with value " + std::to_string(event.value) +
+                             " sent by " + event.sender;
+    const std::string kind = "event " + hex(event.event_id) + " sent by " + event.sender;
+    if (outside_values != nullptr) {
+        const AllowedEvent& allowed = *outside_values;
+        const std::string values = allowed.min_value == allowed.max_value
+                                       ? "value " + std::to_string(allowed.min_value)
+                                       : "values " + std::to_string(allowed.min_value) + " to " +
+                                             std::to_string(allowed.max_value);
+        return {sent + ": the code of " + records::gauge_label(gauge_.gauge_name) + " sends it only with " + values,
+                kind + " outside its values"};
+    }
+    if (by_code && !rules_.given()) return {sent + ": host events begin at " + hex(FIRST_HOST_EVENT), kind};
     return {sent + ": neither the mouse-area table nor the code of " + records::gauge_label(gauge_.gauge_name) + " sends it", kind};
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/host/gauge_host.h"
@@ -36,7 +37,7 @@ public:
 
     // After a call into the module named `call` ("install", "kill", ...
     // matter: the host made or freed the text buffers).
-    void after_call(const std::string& call);
+    void after_call(std::string_view call);
     // Called with each id the code looked up, every time.
     void on_lookup(std::function<void(uint32_t)> learn) { learn_ = std::move(learn); }
 

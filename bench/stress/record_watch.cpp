@@ -12,6 +12,15 @@ namespace {
 
 const uint32_t* word_at(uint32_t address) { return reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(address)); }
 
+// Whether `count` words at `a` and `b` are equal: one pass without branches,
+// which the compiler vectorises (SSE2, as the modules are built for), rather
+// than a call into Wine's C library for each run.
+[[gnu::target("sse2")]] bool same_words(const uint32_t* a, const uint32_t* b, size_t count) {
+    uint32_t differ = 0;
+    for (size_t i = 0; i < count; ++i) differ |= a[i] ^ b[i];
+    return differ == 0;
+}
+
 } // namespace
 
 RecordWatch::RecordWatch(const Module& module, const GAUGEHDR& gauge, const GaugeRules& rules)
@@ -31,8 +40,10 @@ RecordWatch::RecordWatch(const Module& module, const GAUGEHDR& gauge, const Gaug
 
 void RecordWatch::add_word(const uint32_t* word, Rule rule, uint32_t record, std::string field) {
     const uint32_t watched_bits = rule == Rule::hidden_bit_free ? ~uint32_t{IMAGE_HIDDEN} : ~uint32_t{0};
-    words_.push_back({word, *word, watched_bits, rule, record});
+    words_.push_back({word, watched_bits, rule, record});
+    baselines_.push_back(*word);
     fields_.push_back(std::move(field));
+    runs_.clear();
 }
 
 uint32_t RecordWatch::add_record(const std::string& label) {
@@ -109,20 +120,43 @@ bool RecordWatch::add_mouse_table(const MOUSERECT* table) {
 }
 
 void RecordWatch::take_host_fields() {
-    for (Word& w : words_) {
-        if (w.rule == Rule::host_installed) w.baseline = *w.address;
+    for (size_t i = 0; i < words_.size(); ++i) {
+        if (words_[i].rule == Rule::host_installed) baselines_[i] = *words_[i].address;
     }
 }
 
+void RecordWatch::make_runs() {
+    runs_.clear();
+    for (uint32_t i = 0; i < words_.size(); ++i) {
+        const Word& w = words_[i];
+        const bool whole = w.watched_bits == ~uint32_t{0};
+        if (!runs_.empty()) {
+            Run& last = runs_.back();
+            if (last.whole && whole && last.address + last.count == w.address) {
+                ++last.count;
+                continue;
+            }
+        }
+        runs_.push_back({w.address, i, 1, whole});
+    }
+}
+
+void RecordWatch::compare_word(size_t i, std::vector<std::string>& changes) {
+    const Word& w = words_[i];
+    const uint32_t now = *w.address;
+    uint32_t& baseline = baselines_[i];
+    if (((now ^ baseline) & w.watched_bits) == 0) return;
+    const char* whose = w.rule == Rule::host_installed ? " (host-owned: only the host writes it)" : "";
+    changes.push_back(labels_[w.record] + ": " + fields_[i] + whose + " changed from " + tool::hex(baseline, 8) +
+                      " to " + tool::hex(now, 8));
+    baseline = now;
+}
+
 void RecordWatch::compare(std::vector<std::string>& changes) {
-    for (size_t i = 0; i < words_.size(); ++i) {
-        Word& w = words_[i];
-        const uint32_t now = *w.address;
-        if (((now ^ w.baseline) & w.watched_bits) == 0) continue;
-        const char* whose = w.rule == Rule::host_installed ? " (host-owned: only the host writes it)" : "";
-        changes.push_back(labels_[w.record] + ": " + fields_[i] + whose + " changed from " + tool::hex(w.baseline, 8) +
-                          " to " + tool::hex(now, 8));
-        w.baseline = now;
+    if (runs_.empty() && !words_.empty()) make_runs();
+    for (const Run& run : runs_) {
+        if (run.whole && same_words(run.address, &baselines_[run.first], run.count)) continue;
+        for (uint32_t i = run.first; i < run.first + run.count; ++i) compare_word(i, changes);
     }
 }
 

@@ -55,14 +55,25 @@ public:
 
 private:
     enum class Rule : uint8_t { module_fixed, host_installed, hidden_bit_free };
-    // Compared after every call: kept small, the field's name apart.
+    // Compared after every call: kept small, the field's name and the
+    // baseline apart.
     struct Word {
         const uint32_t* address;
-        uint32_t baseline;
         uint32_t watched_bits; // all, or all but IMAGE_HIDDEN
         Rule rule;
         uint32_t record; // index into labels_
     };
+    // Words at consecutive addresses, every bit watched, compared with their
+    // baselines in one pass; a run that differs is gone through word by word.
+    struct Run {
+        const uint32_t* address;
+        uint32_t first; // index into words_
+        uint32_t count;
+        bool whole;     // every bit of every word watched
+    };
+
+    void make_runs();
+    void compare_word(size_t i, std::vector<std::string>& changes);
 
     void add_word(const uint32_t* word, Rule rule, uint32_t record, std::string field);
     // A watched record (or table of records) by its label; returns its index.
@@ -79,7 +90,9 @@ private:
     const GAUGEHDR& gauge_;
     std::vector<std::string> labels_;
     std::vector<Word> words_;
+    std::vector<uint32_t> baselines_; // each word's baseline, as words_
     std::vector<std::string> fields_; // each word's field name, as words_
+    std::vector<Run> runs_;           // of words_, made again when a word is added
     std::optional<records::MouseTable> mouse_table_;
 };
 

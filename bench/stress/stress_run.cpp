@@ -34,6 +34,16 @@ std::string at(PIXPOINT p) {
 
 } // namespace
 
+std::string StepName::told() const {
+    switch (form) {
+    case Form::plain: return text;
+    case Form::at: return std::string(text) + " " + bench::stress::at(at);
+    case Form::from_to: return std::string(text) + " " + bench::stress::at(at) + " to " + bench::stress::at(to);
+    case Form::phase: return std::string(text) + " (phase " + hex(phase) + ")";
+    }
+    return text;
+}
+
 StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& session, GaugeRules rules,
                      uint32_t seed, std::ostream& out, bool name_gauge, Coverage* coverage)
     : host_(host), module_(module), gauge_(gauge), gauge_name_(gauge.gauge_name), session_(session), choose_(seed),
@@ -102,24 +112,24 @@ void StressRun::start() {
 }
 
 void StressRun::finish() {
-    if (session_.installed()) step("kill", [&] { session_.kill(); });
+    if (session_.installed()) step(StepName::plain("kill"), [&] { session_.kill(); });
     figures_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     report_repeats();
 }
 
 // Query, install, initialize; false when the host met a fault in any of them.
 bool StressRun::start_gauge() {
-    return step("query", [&] { session_.query(); }) && step("install", [&] { session_.install(); }) &&
-           step("initialize", [&] { session_.initialize(); });
+    return step(StepName::plain("query"), [&] { session_.query(); }) && step(StepName::plain("install"), [&] { session_.install(); }) &&
+           step(StepName::plain("initialize"), [&] { session_.initialize(); });
 }
 
 bool StressRun::kill_install_cycle() {
-    step("kill", [&] { session_.kill(); });
+    step(StepName::plain("kill"), [&] { session_.kill(); });
     // While killed, mouse actions must reach nothing.
     for (uint32_t n = choose_.below(3); n > 0; --n) mouse_action();
     // As a host that unloads the panel and loads it again: the module's
     // deinit and init entries, once none of its gauges is installed.
-    if (!host_.module_in_use(module_)) step("module deinit and init", [&] { host_.restart_module(module_); });
+    if (!host_.module_in_use(module_)) step(StepName::plain("module deinit and init"), [&] { host_.restart_module(module_); });
     ++figures_.kill_install_cycles;
     return start_gauge();
 }
@@ -135,21 +145,21 @@ bool StressRun::begin_frame() {
     }
     if (choose_.chance(failure_switch_chance)) switch_failure();
     set_variables();
-    step("update", [&] { session_.update(); });
+    step(StepName::plain("update"), [&] { session_.update(); });
     return true;
 }
 
 void StressRun::generate_frame() {
     if (coverage_ != nullptr || replaying_ != nullptr) {
-        step("generate (phase 0x0)", [&] { session_.generate(0); });
+        step(StepName::with_phase("generate", 0), [&] { session_.generate(0); });
         return;
     }
     const uint32_t phases[] = {0, 1, 2, 3, 0xFFFFFFFF, choose_.bits32()};
     const uint32_t phase = phases[choose_.below(std::size(phases))];
-    step("generate (phase " + hex(phase) + ")", [&] { session_.generate(phase); });
+    step(StepName::with_phase("generate", phase), [&] { session_.generate(phase); });
 }
 
-void StressRun::draw_frame() { step("draw", [&] { session_.draw(); }); }
+void StressRun::draw_frame() { step(StepName::plain("draw"), [&] { session_.draw(); }); }
 
 void StressRun::end_frame() {
     if (coverage_ != nullptr || replaying_ != nullptr) return end_input_frame();
@@ -194,25 +204,26 @@ void StressRun::mouse_action() {
     const PIXPOINT p = choose_.mouse_point(child_boxes_, gauge_size());
     const uint32_t roll = choose_.below(100);
     if (roll < 20) {
-        step("left click at " + at(p), [&] { session_.click(p.x, p.y); });
+        step(StepName::point("left click at", p), [&] { session_.click(p.x, p.y); });
     } else if (roll < 25) {
-        step("right click at " + at(p), [&] { session_.click(p.x, p.y, MouseButton::right); });
+        step(StepName::point("right click at", p), [&] { session_.click(p.x, p.y, MouseButton::right); });
     } else if (roll < 40) {
-        step("press at " + at(p), [&] { session_.press(p.x, p.y); });
+        step(StepName::point("press at", p), [&] { session_.press(p.x, p.y); });
     } else if (roll < 65) {
-        step("drag to " + at(p), [&] { session_.drag_to(p.x, p.y); });
+        step(StepName::point("drag to", p), [&] { session_.drag_to(p.x, p.y); });
     } else if (roll < 80) {
-        step("repeat", [&] { session_.repeat(); });
+        step(StepName::plain("repeat"), [&] { session_.repeat(); });
     } else if (roll < 90) {
-        step("release", [&] { session_.release(); });
+        step(StepName::plain("release"), [&] { session_.release(); });
     } else {
-        step("hover at " + at(p), [&] { (void)session_.hover(p.x, p.y); });
+        step(StepName::point("hover at", p), [&] { (void)session_.hover(p.x, p.y); });
     }
 }
 
 // --- one call and its checks
 
-bool StressRun::step(const std::string& call, const std::function<void()>& body) {
+template <class Body>
+bool StressRun::step(const StepName& call, const Body& body) {
     call_ = call;
     ++figures_.calls;
     bool done = true;
@@ -228,7 +239,7 @@ bool StressRun::step(const std::string& call, const std::function<void()>& body)
 }
 
 void StressRun::after_step() {
-    checks_.after_call(call_);
+    checks_.after_call(call_.form == StepName::Form::plain ? std::string_view(call_.text) : std::string_view());
 }
 
 // --- guided frames, and replays
@@ -247,8 +258,8 @@ bool StressRun::begin_input_frame() {
         }
     }
     if (input_.reinstall) {
-        step("kill", [&] { session_.kill(); });
-        if (!host_.module_in_use(module_)) step("module deinit and init", [&] { host_.restart_module(module_); });
+        step(StepName::plain("kill"), [&] { session_.kill(); });
+        if (!host_.module_in_use(module_)) step(StepName::plain("module deinit and init"), [&] { host_.restart_module(module_); });
         ++figures_.kill_install_cycles;
         if (!start_gauge()) {
             violation("the gauge could not be started again, so the run stopped");
@@ -257,7 +268,7 @@ bool StressRun::begin_input_frame() {
         }
     }
     apply_before(input_);
-    step("update", [&] { session_.update(); });
+    step(StepName::plain("update"), [&] { session_.update(); });
     return true;
 }
 
@@ -273,12 +284,12 @@ void StressRun::apply_before(const FrameInput& frame) {
 // The mouse actions of the scenario language, as `gaugebench run` performs them.
 void StressRun::apply_mouse(const MouseInput& m) {
     switch (m.kind) {
-    case MouseInput::click: step("left click at " + at(m.at), [&] { session_.click(m.at.x, m.at.y); }); return;
+    case MouseInput::click: step(StepName::point("left click at", m.at), [&] { session_.click(m.at.x, m.at.y); }); return;
     case MouseInput::right_click:
-        step("right click at " + at(m.at), [&] { session_.click(m.at.x, m.at.y, MouseButton::right); });
+        step(StepName::point("right click at", m.at), [&] { session_.click(m.at.x, m.at.y, MouseButton::right); });
         return;
     case MouseInput::drag:
-        step("drag from " + at(m.at) + " to " + at(m.to), [&] {
+        step(StepName::from_to("drag from", m.at, m.to), [&] {
             session_.press(m.at.x, m.at.y);
             const auto steps = static_cast<int64_t>(m.count);
             for (int64_t i = 1; i <= steps; ++i) {
@@ -290,13 +301,13 @@ void StressRun::apply_mouse(const MouseInput& m) {
         });
         return;
     case MouseInput::hold:
-        step("hold at " + at(m.at), [&] {
+        step(StepName::point("hold at", m.at), [&] {
             session_.press(m.at.x, m.at.y);
             for (uint32_t i = 0; i < m.count; ++i) session_.repeat();
             session_.release();
         });
         return;
-    case MouseInput::hover: step("hover at " + at(m.at), [&] { (void)session_.hover(m.at.x, m.at.y); }); return;
+    case MouseInput::hover: step(StepName::point("hover at", m.at), [&] { (void)session_.hover(m.at.x, m.at.y); }); return;
     }
 }
 
@@ -336,7 +347,7 @@ void StressRun::violation(const std::string& what, const std::string& kind) {
         }
     }
     if (++repeat->second > shown_per_kind) return;
-    out_ << violation_prefix_ << "frame " << frame_ << ", " << call_ << ": " << tool::with_full_stop(what) << "\n";
+    out_ << violation_prefix_ << "frame " << frame_ << ", " << call_.told() << ": " << tool::with_full_stop(what) << "\n";
 }
 
 void StressRun::report_repeats() {
@@ -366,6 +377,6 @@ StressFigures StressRun::figures() const {
     return figures;
 }
 
-std::string StressRun::where() const { return "frame " + std::to_string(frame_) + " during " + call_; }
+std::string StressRun::where() const { return "frame " + std::to_string(frame_) + " during " + call_.told(); }
 
 } // namespace bench::stress

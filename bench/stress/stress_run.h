@@ -70,6 +70,23 @@ struct CoveragePoint {
     uint32_t edges;
 };
 
+// The call a step makes ("update", "left click at (3, 4)", "generate (phase
+// 0x1)"), told as text only when a violation or a crash report needs it.
+struct StepName {
+    enum class Form : uint8_t { plain, at, from_to, phase };
+    const char* text = "";
+    Form form = Form::plain;
+    PIXPOINT at{};
+    PIXPOINT to{};
+    uint32_t phase = 0;
+
+    static StepName plain(const char* text) { return {text}; }
+    static StepName point(const char* text, PIXPOINT at) { return {text, Form::at, at}; }
+    static StepName from_to(const char* text, PIXPOINT at, PIXPOINT to) { return {text, Form::from_to, at, to}; }
+    static StepName with_phase(const char* text, uint32_t phase) { return {text, Form::phase, {}, {}, phase}; }
+    std::string told() const;
+};
+
 class StressRun {
 public:
     // `session` drives `gauge` of `module`, attached to `host`. Violations are
@@ -113,7 +130,8 @@ public:
     const std::vector<std::string>& violation_kinds() const { return repeat_order_; }
 
 private:
-    bool step(const std::string& call, const std::function<void()>& body);
+    template <class Body>
+    bool step(const StepName& call, const Body& body);
     void after_step();
 
     // Counts a violation; prints it while its kind (`what` when empty) has
@@ -155,7 +173,7 @@ private:
     std::vector<std::string> repeat_order_;   // their kinds, first seen first
 
     uint64_t frame_ = 0; // the frame in progress, 0 before the first
-    std::string call_;
+    StepName call_;
     std::string last_fault_; // the last fault the host met, for a failed start
     StressFigures figures_;
     std::chrono::steady_clock::time_point started_;

@@ -223,7 +223,7 @@ TEST(Version700Routines, HandTheRootTheHandleAndThePhaseOnUnchanged) {
     std::vector<Call> element_calls;
     for (const bench::ServiceCall& call : host.calls())
         if (!call.into_module && call.service.rfind("element_list", 0) == 0)
-            element_calls.push_back({call.service, call.args});
+            element_calls.push_back({std::string(call.service), {call.args.begin(), call.args.end()}});
     EXPECT_EQ(element_calls, (std::vector<Call>{
                                  {"element_list_query", {root}},
                                  {"element_list_install", {root, word(module->handle())}},

@@ -72,7 +72,7 @@ TEST(ModuleEntries, InitFollowsAttachAndDeinitPrecedesUnloading) {
         std::vector<std::string> calls;
         for (const bench::ServiceCall& call : host.calls()) {
             if (call.into_module && call.service != "install_routine" && call.service != "initialize_routine") {
-                calls.push_back(call.service);
+                calls.emplace_back(call.service);
             }
         }
         EXPECT_EQ(calls, c.calls) << "module entries " << (c.entries ? "on" : "off");
@@ -102,7 +102,7 @@ public:
     std::vector<std::string> render(const std::vector<bench::ServiceCall>& calls) const {
         std::vector<std::string> lines;
         for (const auto& c : calls) {
-            std::string line = c.service + "(";
+            std::string line = std::string(c.service) + "(";
             for (size_t i = 0; i < c.args.size(); ++i) {
                 if (i != 0) line += ", ";
                 auto it = names_.find(c.args[i]);

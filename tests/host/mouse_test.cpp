@@ -80,7 +80,7 @@ TEST_F(Mouse610, MouseFunctionGetsGaugeCoordinatesAndCanLookUpVariables) {
     const auto call = std::find_if(host.calls().rbegin(), host.calls().rend(), [](const auto& c) { return c.into_module; });
     ASSERT_NE(call, host.calls().rend());
     EXPECT_EQ(call->service, "mouse_function");
-    EXPECT_EQ(call->args, (std::vector<uint32_t>{25, 20, MOUSE_LEFTSINGLE}));
+    EXPECT_EQ(std::vector<uint32_t>(call->args.begin(), call->args.end()), (std::vector<uint32_t>{25, 20, MOUSE_LEFTSINGLE}));
 }
 
 TEST_F(Mouse610, RightClickReachesNoArea) {

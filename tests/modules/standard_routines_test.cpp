@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Gauges, StandardRoutines610,
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string describe(const bench::ServiceCall& call) {
-    std::string text = call.service + "(";
+    std::string text = std::string(call.service) + "(";
     for (size_t i = 0; i < call.args.size(); ++i) text += (i ? ", " : "") + std::to_string(call.args[i]);
     return text + ")";
 }
@@ -57,7 +57,7 @@ std::string describe_all(const std::vector<bench::ServiceCall>& calls) {
     return text;
 }
 
-bench::ServiceCall call(const char* service, std::vector<uint32_t> args) { return {service, std::move(args), false}; }
+bench::ServiceCall call(const char* service, std::initializer_list<uint32_t> args) { return {service, args, false}; }
 
 TEST_P(StandardRoutines610, InstallLoadsTheTreeThenInstallsAndRegistersTheMouseAreas) {
     session->query();

@@ -287,7 +287,7 @@ TEST_F(PanelTest, FramesCallEveryGaugePhaseByPhaseInPlacementOrder) {
     panel->frame();
     std::vector<std::string> routines;
     for (const bench::ServiceCall& call : host.calls())
-        if (call.into_module) routines.push_back(call.service);
+        if (call.into_module) routines.emplace_back(call.service);
     EXPECT_EQ(routines, (std::vector<std::string>{"update_routine", "update_routine", "generate_routine",
                                                   "generate_routine", "draw_routine", "draw_routine"}));
     EXPECT_EQ(host.frame_count(), 1u);

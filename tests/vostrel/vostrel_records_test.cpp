@@ -271,7 +271,7 @@ TEST_P(VostrelTest, TheVersion700RoutinesNeverCallAMouseListService) {
     for (const bench::ServiceCall& call : host.calls()) {
         if (call.into_module) continue;
         EXPECT_EQ(call.service.rfind("mouse_list", 0), std::string::npos) << call.service;
-        if (call.service.rfind("element_list", 0) == 0) services.push_back(call.service);
+        if (call.service.rfind("element_list", 0) == 0) services.emplace_back(call.service);
     }
     EXPECT_EQ(services, (std::vector<std::string>{"element_list_query", "element_list_install",
                                                   "element_list_initialize", "element_list_update",

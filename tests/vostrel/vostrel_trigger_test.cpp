@@ -191,7 +191,7 @@ TEST_P(VostrelTest, AllSixteenVariablesAreReadBeforeAnythingIsSent) {
     std::vector<std::string> services;
     for (const bench::ServiceCall& call : host.calls())
         if (!call.into_module && (call.service == "lookup_var" || call.service == "trigger_key_event"))
-            services.push_back(call.service);
+            services.emplace_back(call.service);
     ASSERT_EQ(services.size(), 18u);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(services[i], "lookup_var");
     EXPECT_EQ(services[16], "trigger_key_event");
