@@ -14,7 +14,10 @@
 #   --debug); the module file itself carries none and is byte for byte what
 #   it is without it (tools/link_module.py links both).
 #   The checked twin also carries the coverage table
-#   (framework/coverage.h) that guides gaugebench stress.
+#   (framework/coverage.h) that guides gaugebench stress. With
+#   GAUGE_UNCOVERED_DIR set, also builds there <Name>.gau as the checked twin
+#   but without the coverage calls (target <Name>_uncovered): what the
+#   coverage table costs, for a benchmark.
 #
 # add_gauge_module_target(<target> OUTPUT_DIRECTORY <dir> [OUTPUT_NAME <name>] [CHECKED]
 #                         [WITHOUT_DEBUG_INFO]
@@ -23,7 +26,7 @@
 #   One module file with the same flags and its debug information, and
 #   nothing more: no checked twin, no size report. For test modules and
 #   deliberately broken fixtures. CHECKED adds the trapping undefined-
-#   behaviour checks. WITHOUT_DEBUG_INFO compiles without -g and writes no
+#   behaviour checks and the coverage calls; UNCOVERED the checks alone. WITHOUT_DEBUG_INFO compiles without -g and writes no
 #   .gau.debug: the module as it is without debug information, which a
 #   test compares with the one built with it.
 #
@@ -79,18 +82,22 @@ if(NOT TARGET gaugekit_module_options)
     # edges it passes and the operands of its comparisons to the coverage
     # table that GaugeKit::framework_checked_sources adds (framework/coverage.h),
     # which gaugebench stress steers by. The release build has neither.
+    # The trapping checks alone make the uncovered build (UNCOVERED below).
+    add_library(gaugekit_module_trapping_options INTERFACE)
+    target_compile_options(gaugekit_module_trapping_options INTERFACE
+        $<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize=undefined,float-cast-overflow -fsanitize-undefined-trap-on-error>)
+    target_link_options(gaugekit_module_trapping_options INTERFACE
+        -fsanitize=undefined,float-cast-overflow -fsanitize-undefined-trap-on-error)
+    target_link_libraries(gaugekit_module_trapping_options INTERFACE GaugeKit::framework_checked_sources)
     add_library(gaugekit_module_checked_options INTERFACE)
     target_compile_options(gaugekit_module_checked_options INTERFACE
-        $<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize=undefined,float-cast-overflow -fsanitize-undefined-trap-on-error>
         $<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize-coverage=trace-pc,trace-cmp>)
-    target_link_options(gaugekit_module_checked_options INTERFACE
-        -fsanitize=undefined,float-cast-overflow -fsanitize-undefined-trap-on-error)
-    target_link_libraries(gaugekit_module_checked_options INTERFACE GaugeKit::framework_checked_sources)
+    target_link_libraries(gaugekit_module_checked_options INTERFACE gaugekit_module_trapping_options)
 endif()
 
 function(add_gauge_module_target target)
-    cmake_parse_arguments(G "CHECKED;WITHOUT_DEBUG_INFO" "OUTPUT_DIRECTORY;OUTPUT_NAME" "SOURCES;RESOURCES;LIBRARIES"
-        ${ARGN})
+    cmake_parse_arguments(G "CHECKED;UNCOVERED;WITHOUT_DEBUG_INFO" "OUTPUT_DIRECTORY;OUTPUT_NAME"
+        "SOURCES;RESOURCES;LIBRARIES" ${ARGN})
     if(NOT G_OUTPUT_DIRECTORY OR NOT G_SOURCES)
         message(FATAL_ERROR "add_gauge_module_target(${target}) needs OUTPUT_DIRECTORY and SOURCES")
     endif()
@@ -105,6 +112,8 @@ function(add_gauge_module_target target)
         "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map")
     if(G_CHECKED)
         target_link_libraries(${target} PRIVATE gaugekit_module_checked_options)
+    elseif(G_UNCOVERED)
+        target_link_libraries(${target} PRIVATE gaugekit_module_trapping_options)
     endif()
     if(G_WITHOUT_DEBUG_INFO)
         target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX,C>:-g0>)
@@ -140,6 +149,10 @@ function(add_gauge_module name)
     if(GAUGE_CHECKED_BUILD)
         add_gauge_module_target(${name}_checked OUTPUT_DIRECTORY ${GAUGE_DIST_DIR}/checked OUTPUT_NAME ${name}
             CHECKED ${parts})
+    endif()
+    if(GAUGE_UNCOVERED_DIR)
+        add_gauge_module_target(${name}_uncovered OUTPUT_DIRECTORY ${GAUGE_UNCOVERED_DIR} OUTPUT_NAME ${name}
+            UNCOVERED ${parts})
     endif()
 endfunction()
 
@@ -178,6 +191,9 @@ function(add_gauge_rules name file)
     set(folders ${GAUGE_DIST_DIR})
     if(GAUGE_CHECKED_BUILD)
         list(APPEND folders ${GAUGE_DIST_DIR}/checked)
+    endif()
+    if(GAUGE_UNCOVERED_DIR)
+        list(APPEND folders ${GAUGE_UNCOVERED_DIR})
     endif()
     foreach(folder ${folders})
         configure_file(${file} ${folder}/${name}.rules COPYONLY)
