@@ -52,9 +52,23 @@ struct Guarded {
     std::function<std::string()> where;
     std::function<std::string()> summary;
     HANDLE fault_event = nullptr;
+    // Set by each of the guard's threads once it runs: a thread that is
+    // still starting when the module's load-time code takes the loader's
+    // lock would wait for that lock before its first instruction.
+    HANDLE thread_running = nullptr;
     DWORD watcher_thread = 0;
     Fault fault;
     std::function<void(const std::string&)> record;
+    // The thread that records the verdict, started with `record` and
+    // waiting until a report wakes it: a thread started at the report could
+    // not run while the stopped thread holds the loader's lock (a hang in a
+    // module's load-time code).
+    HANDLE recorder = nullptr;
+    HANDLE record_now = nullptr; // set by a report, or to end the recorder
+    // Set once the verdict is recorded: the recorder's own end could wait
+    // for the loader's lock as well.
+    HANDLE recorded = nullptr;
+    const std::string* verdict = nullptr; // null: end without recording
 };
 
 Guarded* guarded = nullptr;
@@ -160,12 +174,17 @@ std::string in_call() {
 // ends regardless: the stopped thread may hold a lock the recording needs.
 constexpr DWORD record_limit_ms = 5000;
 
-DWORD WINAPI record_verdict(void* sentence) {
+DWORD WINAPI record_verdict(void* state) {
+    Guarded* const g = static_cast<Guarded*>(state);
+    SetEvent(g->thread_running);
+    WaitForSingleObject(g->record_now, INFINITE);
+    if (g->verdict == nullptr) return 0;
     try {
-        guarded->record(*static_cast<const std::string*>(sentence));
+        g->record(*g->verdict);
     } catch (const std::exception& failed) {
         std::cerr << "the verdict could not be recorded: " << failed.what() << std::endl;
     }
+    SetEvent(g->recorded);
     return 0;
 }
 
@@ -173,9 +192,10 @@ DWORD WINAPI record_verdict(void* sentence) {
     std::cout.flush();
     std::cout << sentence << "\n" << guarded->summary() << std::endl;
     std::cerr.flush();
-    if (guarded->record) {
-        HANDLE recording = CreateThread(nullptr, 0, record_verdict, const_cast<std::string*>(&sentence), 0, nullptr);
-        if (recording != nullptr && WaitForSingleObject(recording, record_limit_ms) == WAIT_TIMEOUT) {
+    if (guarded->recorder != nullptr) {
+        guarded->verdict = &sentence;
+        SetEvent(guarded->record_now);
+        if (WaitForSingleObject(guarded->recorded, record_limit_ms) == WAIT_TIMEOUT) {
             std::cerr << "the verdict could not be recorded within " << record_limit_ms / 1000 << " s." << std::endl;
         }
     }
@@ -255,10 +275,12 @@ CrashGuard::CrashGuard(std::function<std::string()> where, std::function<std::st
     g->where = std::move(where);
     g->summary = std::move(summary);
     g->fault_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g->thread_running = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     guarded = g;
     vectored_handler = AddVectoredExceptionHandler(1, on_first_chance);
     previous_filter = SetUnhandledExceptionFilter(on_unhandled);
     watcher_ = std::thread([this] { watch(); });
+    WaitForSingleObject(g->thread_running, INFINITE);
 }
 
 CrashGuard::~CrashGuard() {
@@ -266,9 +288,17 @@ CrashGuard::~CrashGuard() {
     SetEvent(guarded->fault_event);
     watcher_.join();
     CloseHandle(main_thread_);
+    if (guarded->recorder != nullptr) {
+        SetEvent(guarded->record_now); // with no verdict: it ends
+        WaitForSingleObject(guarded->recorder, INFINITE);
+        CloseHandle(guarded->recorder);
+        CloseHandle(guarded->record_now);
+        CloseHandle(guarded->recorded);
+    }
     if (vectored_handler != nullptr) RemoveVectoredExceptionHandler(vectored_handler);
     SetUnhandledExceptionFilter(previous_filter);
     CloseHandle(guarded->fault_event);
+    CloseHandle(guarded->thread_running);
     delete guarded;
     guarded = nullptr;
     vectored_handler = nullptr;
@@ -276,6 +306,11 @@ CrashGuard::~CrashGuard() {
 
 void CrashGuard::record_report_with(std::function<void(const std::string& sentence)> record) {
     guarded->record = std::move(record);
+    if (guarded->recorder != nullptr) return;
+    guarded->record_now = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    guarded->recorded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    guarded->recorder = CreateThread(nullptr, 0, record_verdict, guarded, 0, nullptr);
+    if (guarded->recorder != nullptr) WaitForSingleObject(guarded->thread_running, INFINITE);
 }
 
 // Wakes for a handed-over fault, and every tenth of a second to see whether
@@ -284,6 +319,7 @@ void CrashGuard::record_report_with(std::function<void(const std::string& senten
 void CrashGuard::watch() {
     using clock = std::chrono::steady_clock;
     guarded->watcher_thread = GetCurrentThreadId();
+    SetEvent(guarded->thread_running);
     const auto limit = std::chrono::seconds(limit_seconds_);
     uint64_t watched_serial = 0;
     clock::time_point watched_since{};

@@ -58,8 +58,10 @@ public:
 
     // Has `record` called with the report's sentence before the process
     // ends, so that a command leaves its verdict behind (run's result.json).
-    // It runs after the report is printed, on a thread of its own, and the
-    // process ends when it returns or after 5 s, whichever comes first.
+    // It runs after the report is printed, on a thread of its own started
+    // here (a thread started at the report could not run while the stopped
+    // thread holds the loader's lock), and the process ends when it returns
+    // or after 5 s, whichever comes first.
     void record_report_with(std::function<void(const std::string& sentence)> record);
 
 private:

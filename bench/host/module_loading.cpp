@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "bench/host/call_conditions.h"
+#include "bench/host/crash_guard.h"
 #include "bench/host/debugger.h"
 #include "bench/host/host_state.h"
 #include "bench/host/record_walk.h"
@@ -55,6 +56,11 @@ std::string load_failure(const pe::Image& file, DWORD code) {
         std::string& list = pe::is_kit_library(dll) ? kit_libraries : foreign;
         list += (list.empty() ? "" : ", ") + dll;
     }
+    if (code == ERROR_NOACCESS || code == ERROR_DLL_INIT_FAILED) {
+        return "its load-time code (its DllMain, or a constructor of a global object that the C runtime runs "
+               "before it) crashed or refused while Windows loaded it (" + windows_message(code) +
+               "); a module's DllMain must only return TRUE, and its objects be set up in its module init entry";
+    }
     if (code != ERROR_MOD_NOT_FOUND || (kit_libraries.empty() && foreign.empty())) return windows_message(code);
     const std::string error = " (error " + std::to_string(code) + ")";
     if (!foreign.empty()) {
@@ -85,6 +91,13 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
     HMODULE handle = nullptr;
     {
         detail::PreferredBaseTaken taken(file->image_base, file->size_of_image);
+        // Windows runs the module's own code while it loads it: a DllMain or
+        // a global object's constructor that never returns is a hang like
+        // any other call into the module.
+        const std::string load_time_code = "the load-time code of " +
+                                           std::filesystem::path(path).filename().string() +
+                                           " (its DllMain, or a constructor of a global object)";
+        const NamedModuleCall mark(load_time_code);
         handle = LoadLibraryExA(windows_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
     SetErrorMode(old_mode);

@@ -46,6 +46,9 @@ const Hostile hostiles[] = {
     {"Divide", R"(module crashed \(integer division by zero\) at .* in the update routine )" + gauge +
                    R"( \(code at HostileDivide\.gau\+0x[0-9A-F]+, .*hostile_update.*\))", true},
     // Data holds no function: the offset alone.
+    // Built with the C runtime's start-up: a global object's constructor
+    // runs, and never returns, while Windows loads the module.
+    {"LoopOnLoad", hang + R"(the load-time code of HostileLoopOnLoad\.gau \(its DllMain, or a constructor)", true},
     {"InitInData", R"(module crashed \(access violation\) at .* in the module init entry of HostileInitInData\.gau )"
                    R"(\(code at HostileInitInData\.gau\+0x[0-9A-F]+\)$)", true,
      "error [pointers.inside-module] Linkage > module_init: points to"},
@@ -103,6 +106,14 @@ std::vector<std::string> module_sentences(const std::string& text) {
     return found;
 }
 
+// Wine's own words about an exception never reach the user.
+void expect_no_wine_words(const BenchRun& run) {
+    for (const char* foreign : {"Unhandled exception", "Unhandled page fault", "Backtrace:", "wine: "}) {
+        EXPECT_EQ(run.out.find(foreign), std::string::npos) << foreign << ":\n" << run.out;
+        EXPECT_EQ(run.err.find(foreign), std::string::npos) << foreign << ":\n" << run.err;
+    }
+}
+
 class HangOrCrash : public testing::TestWithParam<std::tuple<Hostile, Command>> {};
 
 TEST_P(HangOrCrash, EndsInOneSentenceNamingTheCall) {
@@ -113,11 +124,7 @@ TEST_P(HangOrCrash, EndsInOneSentenceNamingTheCall) {
     ASSERT_TRUE(run.finished) << "still running after 60 s:\n" << run.out << run.err;
     std::cout << command_name(command) << " Hostile" << hostile.fault << ".gau: exit " << run.exit_code << " after "
               << seconds << " s\n";
-    // Wine's own words about an exception never reach the user.
-    for (const char* foreign : {"Unhandled exception", "Unhandled page fault", "Backtrace:", "wine: "}) {
-        EXPECT_EQ(run.out.find(foreign), std::string::npos) << foreign << ":\n" << run.out;
-        EXPECT_EQ(run.err.find(foreign), std::string::npos) << foreign << ":\n" << run.err;
-    }
+    expect_no_wine_words(run);
     const std::vector<std::string> sentences = module_sentences(run.out);
     if (command == Command::check) {
         EXPECT_EQ(run.exit_code, hostile.check_finding != nullptr ? 1u : 0u) << run.out << run.err;
@@ -146,6 +153,22 @@ std::string row_name(const testing::TestParamInfo<HangOrCrash::ParamType>& info)
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, HangOrCrash,
                          testing::Combine(testing::ValuesIn(hostiles), testing::ValuesIn(commands)), row_name);
+
+// A module whose load-time code crashes is one Windows cannot load: every
+// command that loads it refuses it in one sentence saying what ran.
+TEST(HostileLoad, ACrashWhileLoadingIsNamedAsTheModulesLoadTimeCode) {
+    const Hostile crash_on_load{"CrashOnLoad", "", true};
+    for (Command command : {Command::show, Command::run, Command::perf, Command::stress}) {
+        const BenchRun run = run_gaugebench(words(command, crash_on_load), VERDICT_WORK_DIR, 60);
+        ASSERT_TRUE(run.finished) << command_name(command);
+        EXPECT_EQ(run.exit_code, 2u) << command_name(command) << ":\n" << run.out << run.err;
+        expect_no_wine_words(run);
+        EXPECT_NE(run.err.find("HostileCrashOnLoad.gau: its load-time code (its DllMain, or a constructor of a global "
+                               "object that the C runtime runs before it) crashed or refused while Windows loaded it"),
+                  std::string::npos)
+            << command_name(command) << ":\n" << run.err;
+    }
+}
 
 // On a panel the sentence names the gauge of whichever module hangs, while
 // a well-behaved module shares the panel.
