@@ -83,7 +83,8 @@ class RecordWhatNoLineCanHold(unittest.TestCase):
     def test_what_no_line_can_hold_is_left_out_with_a_comment_and_the_rest_replays(self):
         folder = work_folder("record_what_no_line_can_hold")
         module = str(TEST_MODULES / "RecordingFixture.gau")
-        with LiveBench(GAUGEBENCH, module, extra=("--scenarios", str(folder / "scenarios"))) as bench:
+        gauge = ("--gauge", "RecordingFixture")  # the module's only gauge, named: the replay names it too
+        with LiveBench(GAUGEBENCH, module, extra=("--scenarios", str(folder / "scenarios"), *gauge)) as bench:
             page = bench.connect()
             self.addCleanup(page.close)
             page.receive_until(is_frame)
@@ -112,7 +113,9 @@ class RecordWhatNoLineCanHold(unittest.TestCase):
                      "expect event 0x11100 0",
                      "expect help 0x5000"):
             self.assertIn(line, lines)
-        run = subprocess.run(["wine", GAUGEBENCH, "run", module, str(scenario), "--out", str(folder / "out")],
+        # The command the page shows replays it.
+        self.assertEqual(saved["run"], f"gaugebench run {module} {' '.join(gauge)} {scenario.as_posix()}")
+        run = subprocess.run(["wine", GAUGEBENCH, *saved["run"].split()[1:], "--out", str(folder / "out")],
                              capture_output=True, text=True, timeout=120)
         self.assertEqual(run.returncode, 0, f"{lines}\n{run.stdout}\n{run.stderr}")
 
