@@ -2,6 +2,7 @@
 sends it, is saved as a scenario that `gaugebench run` replays to a pass:
 panel pixels, the gauge named in `expect text`, the rules and variables in
 force written first."""
+import shutil
 import subprocess
 import unittest
 
@@ -19,6 +20,37 @@ def all_of(*predicates):
     return lambda m: all(predicate(m) for predicate in predicates)
 
 
+def start_recording(test, page):
+    page.send({"cmd": "record", "on": True})
+    started = page.receive_until(lambda m: (is_type("status")(m) and m["recording"]) or is_type("error")(m))
+    test.assertEqual(started["type"], "status", started)
+
+
+def save(test, page, name):
+    """Saves the recording as `name`: the saved message."""
+    page.send({"cmd": "save", "name": name})
+    saved = page.receive_until(lambda m: is_type("saved")(m) or is_type("error")(m))
+    test.assertEqual(saved["type"], "saved", saved)
+    return saved
+
+
+def mark(page, name):
+    page.send({"cmd": "mark", "name": name})
+    page.receive_until(is_type("marked"))
+
+
+def record_and_save(test, bench, name, actions=()):
+    """Records a session on `bench`: `actions` (messages) sent, one mark, saved as `name`; the saved message."""
+    page = bench.connect()
+    test.addCleanup(page.close)
+    page.receive_until(is_frame)
+    start_recording(test, page)
+    for action in actions:
+        page.send(action)
+    mark(page, "shown")
+    return save(test, page, name)
+
+
 class RecordOnThePanel(unittest.TestCase):
     def test_a_session_recorded_on_the_demo_panel_replays_to_a_pass(self):
         folder = work_folder("record_on_the_demo_panel")
@@ -29,9 +61,7 @@ class RecordOnThePanel(unittest.TestCase):
             page.receive_until(is_frame)
             page.send({"cmd": "set", "var": 116, "value": 250})  # in force when the recording starts
             page.receive_until(holds(116, "250"))
-            page.send({"cmd": "record", "on": True})
-            started = page.receive_until(lambda m: (is_type("status")(m) and m["recording"]) or is_type("error")(m))
-            self.assertEqual(started["type"], "status", started)
+            start_recording(self, page)
 
             def click(x, y, *until):
                 page.send({"cmd": "click", "x": x, "y": y})
@@ -50,15 +80,11 @@ class RecordOnThePanel(unittest.TestCase):
                                                                     for v in m["vars"]))
             page.send({"cmd": "hover", "x": on_switch()[0], "y": on_switch()[1]})
             page.receive_until(is_type("hover"))
-            page.send({"cmd": "mark", "name": "armed"})
-            page.receive_until(is_type("marked"))
+            mark(page, "armed")
             page.send({"cmd": "failure", "key": 20, "on": True})
             click(*quellan_button(170, 136), holds(106, "0"))  # HDG off again
-            page.send({"cmd": "mark", "name": "failed"})
-            page.receive_until(is_type("marked"))
-            page.send({"cmd": "save", "name": "panel_session"})
-            saved = page.receive_until(lambda m: is_type("saved")(m) or is_type("error")(m))
-            self.assertEqual(saved["type"], "saved", saved)
+            mark(page, "failed")
+            save(self, page, "panel_session")
 
         scenario = folder / "scenarios" / "panel_session.scn"
         text = scenario.read_text()
@@ -68,8 +94,8 @@ class RecordOnThePanel(unittest.TestCase):
                      "expect cursor hand", "expect help 0xA439", f"drag {handle[0]} {handle[1]} {handle[0]} "):
             self.assertIn(line, text)
         self.assertRegex(text, r"(?m)^expect text Quellan \d+ \S+$")
-        for mark in ("armed", "failed"):
-            self.assertTrue((folder / "references" / "panel_session" / f"{mark}.png").exists())
+        for marked in ("armed", "failed"):
+            self.assertTrue((folder / "references" / "panel_session" / f"{marked}.png").exists())
         run = subprocess.run(["wine", GAUGEBENCH, "run", str(PANEL), str(scenario), "--out", str(folder / "out")],
                              capture_output=True, text=True, timeout=120)
         self.assertEqual(run.returncode, 0, f"{text}\n{run.stdout}\n{run.stderr}")
@@ -85,21 +111,8 @@ class RecordWhatNoLineCanHold(unittest.TestCase):
         module = str(TEST_MODULES / "RecordingFixture.gau")
         gauge = ("--gauge", "RecordingFixture")  # the module's only gauge, named: the replay names it too
         with LiveBench(GAUGEBENCH, module, extra=("--scenarios", str(folder / "scenarios"), *gauge)) as bench:
-            page = bench.connect()
-            self.addCleanup(page.close)
-            page.receive_until(is_frame)
-            page.send({"cmd": "record", "on": True})
-            started = page.receive_until(lambda m: (is_type("status")(m) and m["recording"]) or is_type("error")(m))
-            self.assertEqual(started["type"], "status", started)
-            page.send({"cmd": "click", "x": 5, "y": 5})
-            page.receive_until(lambda m: is_type("events")(m) and any(e["event"] == "0x11100" for e in m["events"]))
-            page.send({"cmd": "hover", "x": 5, "y": 5})
-            page.receive_until(is_type("hover"))
-            page.send({"cmd": "mark", "name": "shown"})
-            page.receive_until(is_type("marked"))
-            page.send({"cmd": "save", "name": "awkward"})
-            saved = page.receive_until(lambda m: is_type("saved")(m) or is_type("error")(m))
-            self.assertEqual(saved["type"], "saved", saved)
+            saved = record_and_save(self, bench, "awkward", [{"cmd": "click", "x": 5, "y": 5},
+                                                             {"cmd": "hover", "x": 5, "y": 5}])
             self.assertTrue(bench.alive())
 
         scenario = folder / "scenarios" / "awkward.scn"
@@ -116,6 +129,25 @@ class RecordWhatNoLineCanHold(unittest.TestCase):
         # The command the page shows replays it.
         self.assertEqual(saved["run"], f"gaugebench run {module} {' '.join(gauge)} {scenario.as_posix()}")
         run = subprocess.run(["wine", GAUGEBENCH, *saved["run"].split()[1:], "--out", str(folder / "out")],
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, f"{lines}\n{run.stdout}\n{run.stderr}")
+
+
+class RecordOnAPanelOfNamesakes(unittest.TestCase):
+    def test_only_the_first_of_two_gauges_of_one_name_gets_expect_text(self):
+        folder = work_folder("record_on_a_panel_of_namesakes")
+        for copy in ("Left.gau", "Right.gau"):
+            shutil.copy(TEST_MODULES / "RecordingFixture.gau", folder / copy)
+        panel = folder / "namesakes.panel"
+        panel.write_text("panel 170 40\ngauge Left.gau RecordingFixture at 0 0\n"
+                         "gauge Right.gau RecordingFixture at 90 0\n")
+        with LiveBench(GAUGEBENCH, str(panel), extra=("--scenarios", str(folder / "scenarios"))) as bench:
+            record_and_save(self, bench, "namesakes", [{"cmd": "click", "x": 95, "y": 5}])
+        scenario = folder / "scenarios" / "namesakes.scn"
+        lines = scenario.read_text().splitlines()
+        self.assertEqual([line for line in lines if line.startswith("expect text")],
+                         ['expect text RecordingFixture 2 "# 1"', 'expect text RecordingFixture 3 a"b'])
+        run = subprocess.run(["wine", GAUGEBENCH, "run", str(panel), str(scenario), "--out", str(folder / "out")],
                              capture_output=True, text=True, timeout=120)
         self.assertEqual(run.returncode, 0, f"{lines}\n{run.stdout}\n{run.stderr}")
 
