@@ -17,6 +17,16 @@ and then
 --debug-commands FILE (for scripts and CI) runs gdb in batch mode: after the
 start-up commands, FILE's commands, then gdb ends.
 
+The live bench's "debug" action starts this script itself, for its host
+process (`serve --live-host`, with --debug-server): the server's link is a
+loopback connection that this script makes before it leaves the machine's
+network, proven by a token in its environment (GAUGEBENCH_DEBUG_LINK, "PORT
+TOKEN"); the host process reaches this script through a loopback port of the
+session's private network. This script joins the two, and tells the server
+in packets of its own what the debugger does: ready to attach, stopped (a
+stop reply of the proxy), running again (the debugger's continue or step),
+detached, ended.
+
 Safety: winedbg's proxy listens on a TCP port of every interface of its
 wineserver's network. So the session has a Wine prefix of its own (its
 registry copied from the user's, its drive_c the user's own) whose wineserver
@@ -27,6 +37,7 @@ accepts one debugger and then no other; the proxy itself accepts only one.
 """
 import ctypes
 import fcntl
+import json
 import os
 import shutil
 import signal
@@ -42,8 +53,11 @@ import time
 GDB = "i686-w64-mingw32-gdb"
 # The commands whose module code runs in the bench's own process.
 DEBUGGED_COMMANDS = ("run", "show", "stress")
+# The live bench's link to this script (above), and the host process's option for its own.
+LIVE_LINK_VARIABLE = "GAUGEBENCH_DEBUG_LINK"
+HOST_LINK_OPTION = "--link"
 # The commands that read each loaded module's symbols, beside this script.
-HOOK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gaugebench_hook.gdb")
+HOOK = os.path.join(os.path.dirname(os.path.realpath(__file__)), "gaugebench_hook.gdb")
 GDB_PACKAGE = "gdb-mingw-w64"
 CLONE_NEWUSER = 0x10000000
 CLONE_NEWNET = 0x40000000
@@ -54,6 +68,9 @@ START_SECONDS = 60
 # How long a bench the debugger has left may run on to its end (a detached
 # gdb lets it go) before the session ends it.
 DETACHED_SECONDS = 10
+# How long the live bench's host process, its link closed, may take to end
+# by itself (it is not held by a debugger that has gone).
+LIVE_ENDING_SECONDS = 2
 EXIT_UNUSABLE = 2
 EXIT_TOOL_MISSING = 127
 
@@ -190,9 +207,10 @@ def private_socket_path(path):
 # --- the relay between the debugger's socket and the proxy's port -------------
 
 class Relay:
-    """A Unix socket that takes one debugger and joins it to the proxy's port."""
+    """A Unix socket that takes one debugger and joins it to the proxy's port.
+    `watch`, when given, is told what the debugger does (DebuggerWatch)."""
 
-    def __init__(self, path):
+    def __init__(self, path, watch=None):
         self.path = path
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.listener.bind(path)
@@ -200,6 +218,7 @@ class Relay:
         self.listener.listen(1)
         self.attached = threading.Event()
         self.detached = threading.Event()
+        self.watch = watch
 
     def serve(self, port):
         threading.Thread(target=self._serve, args=(port,), daemon=True).start()
@@ -211,18 +230,26 @@ class Relay:
         os.unlink(self.path)
         self.attached.set()
         proxy = socket.create_connection(("127.0.0.1", port))
-        threading.Thread(target=self._pump, args=(proxy, debugger), daemon=True).start()
-        self._pump(debugger, proxy)
+        if self.watch:
+            self.watch.attached()
+        to_debugger = PacketWatch(self.watch.proxy_packet) if self.watch else None
+        to_proxy = PacketWatch(self.watch.debugger_packet) if self.watch else None
+        threading.Thread(target=self._pump, args=(proxy, debugger, to_debugger), daemon=True).start()
+        self._pump(debugger, proxy, to_proxy)
         self.detached.set()
+        if self.watch:
+            self.watch.detached()
 
     @staticmethod
-    def _pump(source, sink):
+    def _pump(source, sink, watch=None):
         try:
             while True:
                 data = source.recv(65536)
                 if not data:
                     break
                 sink.sendall(data)
+                if watch:
+                    watch.feed(data)
         except OSError:
             pass
         for s in (source, sink):
@@ -230,6 +257,87 @@ class Relay:
                 s.shutdown(socket.SHUT_RDWR)
             except OSError:
                 pass
+
+
+class PacketWatch:
+    """The packets of one direction of gdb's remote protocol ($DATA#SUM; a
+    lone 0x03 is an interrupt): `found` gets the start of each. Inside a
+    packet '#' and '$' are always escaped, so the first '#' ends it."""
+
+    KEPT = 32  # bytes of a packet's start that say what it is
+
+    def __init__(self, found):
+        self.found = found
+        self.inside = False
+        self.start = b""
+
+    def feed(self, data):
+        at = 0
+        while at < len(data):
+            if not self.inside:
+                dollar = data.find(b"$", at)
+                if data.find(b"\x03", at, dollar if dollar >= 0 else len(data)) >= 0:
+                    self.found(b"\x03")
+                if dollar < 0:
+                    return
+                self.inside, self.start, at = True, b"", dollar + 1
+            end = data.find(b"#", at)
+            piece = data[at:end if end >= 0 else len(data)]
+            if len(self.start) < self.KEPT:
+                self.start += piece[:self.KEPT - len(self.start)]
+            if end < 0:
+                return
+            self.inside, at = False, end + 1
+            self.found(self.start)
+
+
+SIGNAL_NAMES = {2: "SIGINT", 4: "SIGILL", 5: "SIGTRAP", 6: "SIGABRT", 8: "SIGFPE", 11: "SIGSEGV"}
+
+
+def stop_reply_signal(packet):
+    """The signal of a stop reply of the proxy (T05..., S0b), or None."""
+    if packet[:1] in (b"T", b"S") and len(packet) >= 3:
+        try:
+            return int(packet[1:3], 16)
+        except ValueError:
+            return None
+    return None
+
+
+def resumes(packet):
+    """Whether a packet of the debugger's lets the program run: continue or
+    step, with or without a signal, and vCont's forms of them."""
+    if packet[:1] in (b"c", b"C", b"s", b"S"):
+        return True
+    return packet.startswith(b"vCont;")
+
+
+class DebuggerWatch:
+    """What the debugger does, told to the live bench's server as it happens
+    (`tell(state, **details)`): attached; stopped, with the signal (a stop at
+    attaching is the bench held before its first instruction); running;
+    detached."""
+
+    def __init__(self, tell):
+        self.tell = tell
+        self.stops = 0
+
+    def attached(self):
+        self.tell("attached")
+
+    def detached(self):
+        self.tell("detached")
+
+    def proxy_packet(self, packet):
+        signal_number = stop_reply_signal(packet)
+        if signal_number is not None:
+            self.stops += 1
+            self.tell("stopped", signal=SIGNAL_NAMES.get(signal_number, "signal %d" % signal_number), stops=self.stops,
+                      at_start=self.stops == 1)
+
+    def debugger_packet(self, packet):
+        if resumes(packet):
+            self.tell("running", stops=self.stops)
 
 
 # --- the bench's output ------------------------------------------------------
@@ -306,9 +414,9 @@ def wait_for_port(before, bench, deadline):
     raise SessionError("Wine's debugger proxy did not open its port within %d s" % START_SECONDS)
 
 
-def end_session(env, bench):
+def end_session(env, bench, seconds=DETACHED_SECONDS):
     try:
-        bench.wait(timeout=DETACHED_SECONDS)
+        bench.wait(timeout=seconds)
     except subprocess.TimeoutExpired:
         bench.terminate()
     subprocess.call(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -320,15 +428,14 @@ def run(argv):
         return EXIT_UNUSABLE
     bench_exe = argv[1]
     words, mode, breaks, commands, socket_path = split_arguments(argv[2:])
+    if words[:2] == ["serve", "--live-host"] and LIVE_LINK_VARIABLE in os.environ:
+        return run_live_host(bench_exe, words, breaks)
     if not words or words[0] not in DEBUGGED_COMMANDS:
         raise SessionError("--debug works on " + ", ".join(DEBUGGED_COMMANDS) + ", not on " +
                            (repr(words[0]) if words[0] != "--debug" else "no command") +
-                           ": run the gauge's scenario (`gaugebench run MODULE.gau SCENARIO --debug`) to stop in it")
-    gdb = shutil.which(GDB)
-    if gdb is None:
-        raise SessionError("--debug needs the MinGW debugger " + GDB + ", which is not installed: install the "
-                           "Debian package " + GDB_PACKAGE + " (tools/setup.sh installs it), then run again",
-                           EXIT_TOOL_MISSING)
+                           ": run the gauge's scenario (`gaugebench run MODULE.gau SCENARIO --debug`) to stop in it" +
+                           ("; the live page debugs its gauge with its Debug button" if words[0] == "serve" else ""))
+    gdb = find_gdb()
     user_prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
     started = time.monotonic()
     folder = tempfile.mkdtemp(prefix="gaugebench-debug-")  # mode 0700: this user's alone
@@ -364,6 +471,168 @@ def run(argv):
                 os.unlink(socket_path)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def find_gdb():
+    gdb = shutil.which(GDB)
+    if gdb is None:
+        raise SessionError("--debug needs the MinGW debugger " + GDB + ", which is not installed: install the "
+                           "Debian package " + GDB_PACKAGE + " (tools/setup.sh installs it), then run again",
+                           EXIT_TOOL_MISSING)
+    return gdb
+
+
+# --- the live bench's host process under the debugger ------------------------
+
+class ServerLink:
+    """The connection to the live bench's server: packets both ways as the
+    host process's pipes carry them (the server's commands, one JSON line
+    each; the host's packets), and this script's own packets among the
+    host's, never inside one."""
+
+    HEAD = struct.Struct("<IB")
+
+    def __init__(self, variable):
+        try:
+            port, token = variable.split()
+            self.socket = socket.create_connection(("127.0.0.1", int(port)), timeout=10)
+        except (ValueError, OSError) as failed:
+            raise SessionError("the live bench's link (%s) cannot be reached: %s" % (LIVE_LINK_VARIABLE, failed))
+        self.socket.settimeout(None)
+        self.socket.sendall(token.encode() + b"\n")
+        self.lock = threading.Lock()
+
+    def tell(self, state, **details):
+        self.send_packet(b"J", json.dumps(dict(details, debug=state)).encode())
+
+    def send_packet(self, kind, payload):
+        with self.lock:
+            try:
+                self.socket.sendall(self.HEAD.pack(len(payload) + 1, kind[0]) + payload)
+            except OSError:
+                pass
+
+    def pump_packets_from(self, host):
+        """The host's packets, whole, until the host's link ends."""
+        def read_exactly(n):
+            data = b""
+            while len(data) < n:
+                chunk = host.recv(n - len(data))
+                if not chunk:
+                    return None
+                data += chunk
+            return data
+        while True:
+            head = read_exactly(self.HEAD.size)
+            if head is None:
+                return
+            length, kind = self.HEAD.unpack(head)
+            payload = read_exactly(length - 1) if length > 0 else None
+            if payload is None:
+                return
+            self.send_packet(bytes([kind]), payload)
+
+
+def run_live_host(bench_exe, words, breaks):
+    """The live bench's host process under the debugger, for the server that
+    started this script: everything the page needs to say goes to the
+    server, which shows it; the session ends when the server closes the link."""
+    started = time.monotonic()
+    link = ServerLink(os.environ.pop(LIVE_LINK_VARIABLE))
+    try:
+        gdb = find_gdb()
+    except SessionError as missing:
+        link.tell("failed", message=missing.args[0])
+        return missing.args[1]
+    user_prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+    folder = tempfile.mkdtemp(prefix="gaugebench-debug-")  # mode 0700: this user's alone
+    bench = None
+    try:
+        try:
+            env = dict(os.environ, WINEPREFIX=session_prefix(user_prefix, folder))
+            enter_private_network()
+        except SessionError as refused:
+            link.tell("failed", message=refused.args[0])
+            return EXIT_UNUSABLE
+        socket_path = os.path.join(folder, "gdb.sock")
+        relay = Relay(socket_path, DebuggerWatch(link.tell))
+        # The host process's own link, in the session's network: loopback there is the session's alone.
+        host_listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        host_listener.bind(("127.0.0.1", 0))
+        host_listener.listen(1)
+        before = tcp_listeners()
+        for name in ("out", "err"):
+            open(os.path.join(folder, name), "w").close()
+        bench = subprocess.Popen(["wine", "winedbg", "--gdb", "--no-start", bench_exe, *words, HOST_LINK_OPTION,
+                                  str(host_listener.getsockname()[1]), "--debug-output", windows_path(folder)],
+                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            port = wait_for_port(before, bench, started + START_SECONDS)
+        except SessionError as failed:
+            link.tell("failed", message=failed.args[0])
+            return EXIT_UNUSABLE
+        relay.serve(port)
+        script = os.path.join(folder, "start.gdb")
+        with open(script, "w") as f:
+            f.write(start_up_commands(bench_exe, socket_path, breaks))
+        link.tell("ready", socket=socket_path, script=script, gdb=GDB, gdb_path=gdb,
+                  commands=start_up_commands(bench_exe, socket_path, breaks).splitlines(),
+                  seconds=round(time.monotonic() - started, 2))
+        ended = threading.Event()
+        threading.Thread(target=join_host_and_server, args=(link, host_listener, ended), daemon=True).start()
+        while not ended.wait(0.2):
+            if bench.poll() is not None or relay.detached.is_set():
+                break
+        with open(os.path.join(folder, "err"), errors="replace") as f:
+            # What the host said of the debugger is no verdict of its end.
+            printed = "".join(line for line in f if not line.startswith("gaugebench: debug: "))[-65536:]
+        link.tell("ended", printed=printed, detached=relay.detached.is_set(), bench_ended=bench.poll() is not None)
+        return 0
+    finally:
+        # The server waits for the link's end: it goes first, the session's cleaning after.
+        try:
+            link.socket.close()
+        except OSError:
+            pass
+        if bench is not None:
+            end_session(env, bench, LIVE_ENDING_SECONDS)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def join_host_and_server(link, host_listener, ended):
+    """The server's commands to the host process and its packets back, once
+    the host has connected (after the debugger let it start). What the
+    server sends before is kept for it; `ended` is set when the server closes
+    the link (the page's "end debugging") or the host's link ends."""
+    waiting, host, lock = [], None, threading.Lock()
+
+    def from_server():
+        nonlocal host
+        try:
+            while True:
+                data = link.socket.recv(65536)
+                if not data:
+                    break
+                with lock:
+                    if host is None:
+                        waiting.append(data)
+                        continue
+                host.sendall(data)
+        except OSError:
+            pass
+        ended.set()
+
+    threading.Thread(target=from_server, daemon=True).start()
+    connection, _ = host_listener.accept()
+    host_listener.close()  # one host process per session
+    with lock:
+        for data in waiting:
+            connection.sendall(data)
+        host = connection
+    link.tell("linked")
+    link.pump_packets_from(connection)
+    ended.set()
 
 
 def serve(script, socket_path, relay, bench):

@@ -38,8 +38,9 @@ std::string& position() {
     return text;
 }
 
-// The Unix path of a file Wine opened, or empty.
-std::string unix_path(const std::wstring& windows_path) {
+} // namespace
+
+std::string unix_file_name(const std::wstring& windows_path) {
     using ToUnix = char*(CDECL*)(const wchar_t*);
     static const auto to_unix =
         reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
@@ -51,12 +52,12 @@ std::string unix_path(const std::wstring& windows_path) {
     return result;
 }
 
-} // namespace
-
 bool debugger_attached() {
     static const bool attached = IsDebuggerPresent() != 0;
     return attached;
 }
+
+std::string debug_information_beside(const std::string& module_path) { return module_path + ".debug"; }
 
 void set_debug_position(const std::string& text) {
     if (debugger_attached()) position() = text;
@@ -68,11 +69,11 @@ void announce_module_to_debugger(void* handle, uint32_t preferred_base, const st
     if (!debugger_attached()) return;
     wchar_t file[MAX_PATH];
     const DWORD n = GetModuleFileNameW(static_cast<HMODULE>(handle), file, MAX_PATH);
-    const std::string module_unix = n != 0 ? unix_path(std::wstring(file, n)) : std::string();
-    const std::string symbols = module_unix.empty() ? std::string() : module_unix + ".debug";
+    const std::string module_unix = n != 0 ? unix_file_name(std::wstring(file, n)) : std::string();
+    const std::string symbols = module_unix.empty() ? std::string() : debug_information_beside(module_unix);
     const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
     std::error_code ec;
-    if (symbols.empty() || !std::filesystem::is_regular_file(std::filesystem::u8path(path + ".debug"), ec)) {
+    if (symbols.empty() || !std::filesystem::is_regular_file(std::filesystem::u8path(debug_information_beside(path)), ec)) {
         std::cerr << "gaugebench: debug: " << path << " is loaded at " << tool::hex(base) << ", but " << path
                   << ".debug, its debug information, is not beside it, so the debugger knows none of its "
                      "functions; build the module with the kit's add_gauge_module(), which writes it.\n";

@@ -25,6 +25,13 @@ bool debugger_attached();
 // debugger is attached.
 void set_debug_position(const std::string& position);
 
+// Where a module's debug information lies: NAME.gau.debug beside NAME.gau.
+std::string debug_information_beside(const std::string& module_path);
+
+// The Unix path of a file Wine can open (for a debugger that runs outside
+// Wine), or empty.
+std::string unix_file_name(const std::wstring& windows_path);
+
 namespace detail {
 
 // Announces the module at `handle`, whose file prefers `preferred_base`, to

@@ -13,14 +13,6 @@ namespace live {
 
 namespace {
 
-// Equal texts, compared in a time that does not tell how much of a guess was right.
-bool same_secret(const std::string& given, const std::string& secret) {
-    if (given.size() != secret.size()) return false;
-    unsigned char difference = 0;
-    for (size_t i = 0; i < secret.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
-    return difference == 0;
-}
-
 std::vector<std::string> own_hosts(const std::string& reached, bool loopback) {
     std::vector<std::string> hosts = {reached};
     size_t colon = reached.rfind(':');
@@ -40,6 +32,13 @@ bool one_of(const std::string& text, const std::vector<std::string>& list) {
 std::string shown(const std::string& header) { return "'" + header.substr(0, 100) + "'"; }
 
 } // namespace
+
+bool same_secret(const std::string& given, const std::string& secret) {
+    if (given.size() != secret.size()) return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < secret.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    return difference == 0;
+}
 
 Verdict judge(const Access& access, const RequestFacts& request) {
     if (request.hosts.size() != 1) {

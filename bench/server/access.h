@@ -45,4 +45,7 @@ Verdict judge(const Access& access, const RequestFacts& request);
 // A fresh token from the system's random source.
 std::string new_token();
 
+// Equal texts, compared in a time that does not tell how much of a guess was right.
+bool same_secret(const std::string& given, const std::string& secret);
+
 } // namespace live

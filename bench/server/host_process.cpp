@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "bench/server/access.h"
 #include "bench/server/framing.h"
 
 namespace live {
@@ -16,6 +17,13 @@ constexpr size_t max_printed_bytes = 64 * 1024;
 constexpr size_t max_pending_input_bytes = 4 * 1024 * 1024;
 // How often the printed output is looked at while the process runs.
 constexpr DWORD printed_poll_ms = 20;
+// The debugging session's launcher connects first thing, long before this.
+constexpr int launcher_connect_seconds = 30;
+// A launcher whose link is closed ends its session (the debugged process
+// with it) within this; then the link is cut.
+constexpr int launcher_ending_ms = 8000;
+// Where the launcher finds the link's port and token.
+constexpr const char* link_variable = "GAUGEBENCH_DEBUG_LINK";
 
 bool write_all(HANDLE pipe, const std::string& text) {
     for (size_t sent = 0; sent < text.size();) {
@@ -107,6 +115,47 @@ bool HostProcess::start(const std::string& program, const std::vector<std::strin
     return true;
 }
 
+bool HostProcess::start_debugging(const std::string& launcher, const std::vector<std::string>& args,
+                                  std::string& error) {
+    listener_ = std::make_unique<LinkListener>(error);
+    if (!error.empty()) return false;
+    link_token_ = new_token();
+    std::string line = quoted_argument(launcher);
+    for (const std::string& arg : args) {
+        line += ' ';
+        line += quoted_argument(arg);
+    }
+    // The environment rather than the command line: only this user reads it.
+    const std::string link = std::to_string(listener_->port()) + " " + link_token_;
+    SetEnvironmentVariableA(link_variable, link.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::vector<char> command(line.begin(), line.end());
+    command.push_back('\0');
+    BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    const DWORD failure = GetLastError();
+    SetEnvironmentVariableA(link_variable, nullptr);
+    if (!started) {
+        error = "cannot start the debugging session " + launcher + " (Windows error " + std::to_string(failure) + ")";
+        return false;
+    }
+    // Wine starts a Unix program with no process of its own to wait on, and
+    // leaves the rest of `info` as it happens to be: its thread "handle" may
+    // be any handle of ours, a page's socket among them, and is not closed.
+    if (info.hProcess) {
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    debugging_ = true;
+    pending_input_.clear();
+    input_closing_ = false;
+    running_ = true;
+    input_writer_ = std::thread([this] { write_input(); });
+    channel_reader_ = std::thread([this] { read_link(); });
+    return true;
+}
+
 bool HostProcess::send(const std::string& line) {
     if (!running_) return false;
     std::lock_guard lock(input_mutex_);
@@ -123,19 +172,29 @@ bool HostProcess::send(const std::string& line) {
 void HostProcess::write_input() {
     std::unique_lock lock(input_mutex_);
     for (;;) {
-        input_ready_.wait(lock, [&] { return !pending_input_.empty() || input_closing_; });
+        // Under the debugger, what is sent before the launcher connects waits for it.
+        input_ready_.wait(lock, [&] { return (!pending_input_.empty() && (!debugging_ || linked_)) || input_closing_; });
         if (input_closing_) break;
         std::string text = std::move(pending_input_);
         pending_input_.clear();
         lock.unlock();
-        const bool written = write_all(input_, text);
+        const bool written = write_to_process(text);
         lock.lock();
         if (!written) break;
     }
     input_closing_ = true;
     pending_input_.clear();
+    if (debugging_) {
+        if (link_) link_->end_writing();
+        return;
+    }
     CloseHandle(input_);
     input_ = nullptr;
+}
+
+bool HostProcess::write_to_process(const std::string& text) {
+    if (!debugging_) return write_all(input_, text);
+    return link_ && link_->write_all(text.data(), text.size());
 }
 
 void HostProcess::close_input() {
@@ -165,20 +224,42 @@ void HostProcess::read_printed() {
     }
 }
 
-void HostProcess::read_channel() {
+// Hands each packet to its handler until `read` fails or a packet is not one.
+void HostProcess::read_packets(const std::function<bool(char*, size_t)>& read) {
     for (;;) {
         char head[framing::head_bytes];
-        if (!read_exactly(channel_, head, sizeof head)) break;
+        if (!read(head, sizeof head)) break;
         std::optional<framing::Head> packet = framing::read_head(head);
         if (!packet) break;
         std::string payload(packet->payload_bytes, '\0');
-        if (!read_exactly(channel_, payload.data(), payload.size())) break;
+        if (!read(payload.data(), payload.size())) break;
         if (packet->kind == framing::Kind::json) {
             handlers_.message(std::move(payload));
         } else if (std::optional<uint64_t> frame = framing::picture_frame(payload)) {
             handlers_.frame(*frame, std::make_shared<const std::string>(std::move(payload)));
         }
     }
+}
+
+void HostProcess::read_link() {
+    std::unique_ptr<LinkSocket> link = listener_->accept_proven(link_token_, launcher_connect_seconds, giving_up_);
+    {
+        std::lock_guard lock(input_mutex_);
+        link_ = std::move(link);
+        linked_ = true;
+        input_ready_.notify_one();
+    }
+    if (link_) read_packets([this](char* data, size_t size) { return link_->read_exactly(data, size); });
+    const bool connected = link_ != nullptr;
+    running_ = false;
+    link_done_ = true;
+    handlers_.ended(connected ? 0 : 1, connected ? std::string()
+                                                 : "the debugging session did not connect to the bench within " +
+                                                       std::to_string(launcher_connect_seconds) + " s");
+}
+
+void HostProcess::read_channel() {
+    read_packets([this](char* data, size_t size) { return read_exactly(channel_, data, size); });
     WaitForSingleObject(process_, INFINITE);
     DWORD exit_code = 0;
     GetExitCodeProcess(process_, &exit_code);
@@ -188,6 +269,7 @@ void HostProcess::read_channel() {
 }
 
 void HostProcess::stop() {
+    if (debugging_) return stop_debugging();
     if (!process_) return;
     close_input(); // the host process ends at the end of its input
     if (WaitForSingleObject(process_, 3000) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
@@ -198,6 +280,23 @@ void HostProcess::stop() {
     CloseHandle(printed_);
     CloseHandle(process_);
     process_ = channel_ = printed_ = nullptr;
+}
+
+// Closing the link is the launcher's sign to end its session; a launcher
+// that does not is cut off.
+void HostProcess::stop_debugging() {
+    close_input();
+    giving_up_ = true;
+    if (input_writer_.joinable()) input_writer_.join();
+    for (int waited = 0; !link_done_ && waited < launcher_ending_ms; waited += printed_poll_ms) Sleep(printed_poll_ms);
+    {
+        std::lock_guard lock(input_mutex_);
+        if (!link_done_ && link_) link_->abort();
+    }
+    if (channel_reader_.joinable()) channel_reader_.join();
+    link_.reset();
+    listener_.reset();
+    debugging_ = false;
 }
 
 } // namespace live

@@ -9,6 +9,11 @@
 // is its own handle's, not the end of its output pipes: a process it starts
 // may hold a copy of those (Wine gives the desktop process it starts for the
 // first window the standard error handle), and they would never end.
+//
+// Under the debugger (start_debugging), the process is the debugging
+// session's launcher, a Unix program that Wine starts without a handle to
+// wait on and without the pipes: the same commands and packets go over a
+// loopback link (link_socket.h) instead, and the process's end is the link's.
 #pragma once
 
 #include <atomic>
@@ -20,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/server/link_socket.h"
 
 namespace live {
 
@@ -40,6 +47,9 @@ public:
     // Starts `program` with `args` (the channel handle is added); false with
     // `error` set when it cannot.
     bool start(const std::string& program, const std::vector<std::string>& args, std::string& error);
+    // Starts the debugging session's `launcher` (a Unix path) with `args`,
+    // handing it the link's port and token in its environment.
+    bool start_debugging(const std::string& launcher, const std::vector<std::string>& args, std::string& error);
     // Queues one line for the process's standard input; false when the
     // process is gone or has not taken the lines queued before.
     bool send(const std::string& line);
@@ -49,6 +59,10 @@ public:
 
 private:
     void read_channel();
+    void read_link();
+    void read_packets(const std::function<bool(char*, size_t)>& read);
+    void stop_debugging();
+    bool write_to_process(const std::string& text);
     void read_printed();
     void write_input();
     void close_input();
@@ -67,6 +81,14 @@ private:
     std::condition_variable input_ready_;
     std::string pending_input_; // lines not yet written, under input_mutex_
     bool input_closing_ = false;
+    // Under the debugger: the listener until the launcher has connected, then the link.
+    std::unique_ptr<LinkListener> listener_;
+    std::unique_ptr<LinkSocket> link_;
+    std::string link_token_;
+    std::atomic<bool> giving_up_{false};
+    bool debugging_ = false;
+    bool linked_ = false;      // under input_mutex_: link_ is there, or never will be
+    std::atomic<bool> link_done_{false};
 };
 
 } // namespace live

@@ -19,6 +19,8 @@
 #include "bench/records/walk.h"
 #include "bench/server/file_time.h"
 #include "bench/server/framing.h"
+#include "bench/server/link_socket.h"
+#include "bench/host/debugger.h"
 #include "bench/host/gauge_loading.h"
 #include "bench/tool/link_map.h"
 #include "bench/tool/paths.h"
@@ -58,6 +60,12 @@ fs::path copy_module(const fs::path& source, const fs::path& folder, bool& sound
     const fs::path map = bench::tool::link_map_beside(source.string());
     std::error_code no_map;
     fs::copy_file(map, bench::tool::link_map_beside(copy.string()), fs::copy_options::overwrite_existing, no_map);
+    // And under a debugger its debug information, which the debugger reads beside the loaded copy.
+    if (bench::debugger_attached()) {
+        std::error_code no_debug_information;
+        fs::copy_file(bench::debug_information_beside(source.string()), bench::debug_information_beside(copy.string()),
+                      fs::copy_options::overwrite_existing, no_debug_information);
+    }
     fs::path beside = source.parent_path().empty() ? fs::path(".") : source.parent_path();
     sound_library = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(beside)) {
@@ -759,7 +767,8 @@ namespace {
 // Messages to the server, as packets (framing.h).
 class Channel : public Output {
 public:
-    explicit Channel(HANDLE pipe) : pipe_(pipe) {}
+    // `write` sends all of it, or says false when the server is gone.
+    explicit Channel(std::function<bool(const char*, size_t)> write) : write_(std::move(write)) {}
     bool gone() const { return gone_; }
     void message(const Json& message) override { send(framing::packet(framing::Kind::json, dump(message))); }
     void frame(uint64_t frame, const std::vector<unsigned char>& png) override {
@@ -769,17 +778,10 @@ public:
 
 private:
     void send(const std::string& packet) {
-        if (gone_) return;
-        for (size_t sent = 0; sent < packet.size();) {
-            DWORD wrote = 0;
-            if (!WriteFile(pipe_, packet.data() + sent, static_cast<DWORD>(packet.size() - sent), &wrote, nullptr)) {
-                gone_ = true; // the server is gone: the loop ends and the gauge is killed in order
-                return;
-            }
-            sent += wrote;
-        }
+        // The server is gone: the loop ends and the gauge is killed in order.
+        if (!gone_ && !write_(packet.data(), packet.size())) gone_ = true;
     }
-    HANDLE pipe_;
+    std::function<bool(const char*, size_t)> write_;
     bool gone_ = false;
 };
 
@@ -794,7 +796,11 @@ public:
         Json message;
     };
 
-    Commands() : reader_([this] { read(); }) { reader_.detach(); }
+    // `read_line` gives the next line, false at the end of the input.
+    explicit Commands(std::function<bool(std::string&)> read_line)
+        : read_line_(std::move(read_line)), reader_([this] { read(); }) {
+        reader_.detach();
+    }
 
     // Waits until `until` or a command; then takes up to `most` commands in
     // turns. Empty at the deadline; `ended` at the end of the input.
@@ -822,7 +828,7 @@ private:
 
     void read() {
         std::string text;
-        while (std::getline(std::cin, text)) {
+        while (read_line_(text)) {
             Line line;
             line.message = Json::parse(text, nullptr, false);
             if (!line.message.is_object()) continue;
@@ -844,6 +850,7 @@ private:
         ready_.notify_one();
     }
 
+    std::function<bool(std::string&)> read_line_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::map<uint64_t, std::deque<Line>> queues_; // by page; 0 is the server's own
@@ -862,15 +869,34 @@ void keep_pipes_to_ourselves(HANDLE channel) {
     }
 }
 
+bool write_pipe(HANDLE pipe, const char* data, size_t size) {
+    for (size_t sent = 0; sent < size;) {
+        DWORD wrote = 0;
+        if (!WriteFile(pipe, data + sent, static_cast<DWORD>(size - sent), &wrote, nullptr)) return false;
+        sent += wrote;
+    }
+    return true;
+}
+
 } // namespace
 
-int run_live_host(const LiveOptions& options, void* channel_handle) {
-    keep_pipes_to_ourselves(static_cast<HANDLE>(channel_handle));
-    Channel channel(static_cast<HANDLE>(channel_handle));
+int run_live_host(const LiveOptions& options, const ServerWays& ways) {
+    std::unique_ptr<LinkSocket> link;
+    if (ways.link_port != 0) {
+        std::string error;
+        link = connect_link(ways.link_port, error);
+        if (!link) throw bench::Error("the host process cannot reach its debugging session: " + error + ".");
+    }
+    const HANDLE pipe = static_cast<HANDLE>(ways.channel);
+    if (!link) keep_pipes_to_ourselves(pipe);
+    Channel channel(link ? std::function<bool(const char*, size_t)>(
+                               [&link](const char* data, size_t size) { return link->write_all(data, size); })
+                         : [pipe](const char* data, size_t size) { return write_pipe(pipe, data, size); });
     LiveHost live(options, channel);
     live.start();
     live.publish();
-    Commands commands;
+    Commands commands(link ? std::function<bool(std::string&)>([&link](std::string& line) { return link->read_line(line); })
+                           : [](std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); });
     auto next = live.tick();
     for (;;) {
         bool ended = false;

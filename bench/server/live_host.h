@@ -147,9 +147,16 @@ private:
     std::unique_ptr<Recording> recording_;
 };
 
-// The host process: reads commands, one JSON line each, from standard input;
-// writes messages to `channel` (a pipe handle the server gave). Returns the
-// exit code.
-int run_live_host(const LiveOptions& options, void* channel);
+// The host process's ways to the server: commands from standard input and
+// messages on `channel` (a pipe handle the server gave); or, under the
+// debugger, both on a link to the debugging session's port (link_socket.h).
+struct ServerWays {
+    void* channel = nullptr;
+    uint16_t link_port = 0; // 0: the pipes
+};
+
+// The host process: reads commands, one JSON line each; writes messages.
+// Returns the exit code.
+int run_live_host(const LiveOptions& options, const ServerWays& ways);
 
 } // namespace live

@@ -41,6 +41,8 @@ const std::vector<CommandForm>& command_forms() {
         {"record", {{"on", Kind::flag}}},
         {"mark", {{"name", Kind::name}}},
         {"save", {{"name", Kind::name}}},
+        // The server's own: the host process restarted under the debugger, or without it again.
+        {"debug", {{"on", Kind::flag}}},
     };
     return forms;
 }

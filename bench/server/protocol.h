@@ -46,10 +46,12 @@ inline constexpr const char* message_types[] = {
     "recorded", // the recording stopped (to the asking page)
     "saved",    // a recorded session written as a scenario
     "error",    // a command that could not be done (to the asking page)
+    "debugger", // the debug action's state: starting, waiting (how to attach), attached, stopped, running, off
 };
 
 // What a page that opens is shown first: the latest message of each of these types.
-inline constexpr const char* replayed_types[] = {"hello", "rules", "status", "vars", "fault", "crashed", "refused"};
+inline constexpr const char* replayed_types[] = {"hello", "rules",   "status",  "vars",
+                                                 "fault", "crashed", "refused", "debugger"};
 
 // A command as checked: `json` holds "cmd" and the command's fields, each of
 // its kind (identifiers and values as numbers and value strings).

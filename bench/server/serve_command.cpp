@@ -28,10 +28,12 @@ constexpr int32_t default_port = 8618;
 // The host process that the server starts: not for users, and not in the usage.
 const CommandForm live_host_form = {
     .name = "serve",
-    .synopses = {"--live-host --channel HANDLE --work DIR [--gauge NAME] [--scenarios DIR] PANEL|MODULE"},
+    .synopses = {"--live-host --channel HANDLE|--link PORT --work DIR [--gauge NAME] [--scenarios DIR] PANEL|MODULE"},
     .summary = "The host process of the live bench, started by `gaugebench serve` itself.",
     .options = {{"--live-host", nullptr, "be the host process"},
                 {"--channel", "HANDLE", "the pipe to send messages on"},
+                {"--link", "PORT", "under the debugger: the debugging session's port on 127.0.0.1, for messages and commands"},
+                debug_option,
                 {"--work", "DIR", "a folder for the loaded copies"},
                 {"--gauge", "NAME", "the gauge of the module"},
                 {"--scenarios", "DIR", "where recorded sessions are saved"},
@@ -52,9 +54,16 @@ std::string page_folder() {
 int run_host_process(const CommandLine& line) {
     LiveOptions options{line.positional[0], line.value("--gauge"), line.value("--scenarios", "scenarios"),
                         line.value("--work"), module_call_options(line)};
-    auto channel = parse_id(line.value("--channel"));
-    if (!channel || options.work.empty()) throw UsageError("the host process needs --channel and --work.");
-    return run_live_host(options, reinterpret_cast<void*>(static_cast<uintptr_t>(*channel)));
+    ServerWays ways;
+    if (line.has("--link")) {
+        ways.link_port = static_cast<uint16_t>(whole_number_option(line, "--link", 0, 1, 65535));
+    } else if (auto channel = parse_id(line.value("--channel"))) {
+        ways.channel = reinterpret_cast<void*>(static_cast<uintptr_t>(*channel));
+    }
+    if ((ways.channel == nullptr && ways.link_port == 0) || options.work.empty()) {
+        throw UsageError("the host process needs --channel or --link, and --work.");
+    }
+    return run_live_host(options, ways);
 }
 
 // The event rules file, its bad lines refused as parse_event_rules says.

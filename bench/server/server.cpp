@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <sstream>
 
 #include "bench/check/check.h"
+#include "bench/host/debugger.h"
 #include "bench/panels/panel_file.h"
 #include "bench/panels/panel_loading.h"
 #include "bench/server/access.h"
@@ -148,6 +150,11 @@ public:
 
 private:
     void start_host(bool restore);
+    bool start_debugging(std::vector<std::string> args, std::string& error);
+    void debug(PageSocket& page, bool on);
+    void debugger_report(const Json& report);
+    void debugging_ended(const std::string& printed);
+    void tell_debugger_state(const std::string& state, const std::string& sentence);
     void host_message(const std::string& text);
     void host_frame(std::shared_ptr<const std::string> picture);
     void host_ended(uint32_t exit_code, const std::string& printed);
@@ -170,6 +177,15 @@ private:
     int host_runs_ = 0;
     std::string sound_folder_; // the host's word for where the gauges' sound files are
 
+    // The page's "debug" action: the host process runs under the debugging
+    // session's launcher (tools/gaugebench_debug.py) until "end debugging".
+    bool debugging_ = false;
+    std::chrono::steady_clock::time_point debug_asked_;
+    Json debug_attach_;           // how to attach, once the session is ready
+    std::string debug_ending_;    // why the session could not start
+    std::string debug_crash_;     // what the host printed when it ended under the debugger
+    uint64_t debug_stops_ = 0;    // how often the debugger has stopped the host in this session
+
     // What a page that opens now is shown first.
     std::map<std::string, std::string> latest_; // by message type
     std::deque<std::string> events_;
@@ -189,6 +205,9 @@ private:
     std::string refusal(std::string& findings) const;
 };
 
+// The debugging session's launcher, beside gaugebench.exe.
+constexpr const char* debug_launcher = "gaugebench_debug.py";
+
 std::string executable_path() {
     char path[MAX_PATH * 2];
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -205,23 +224,32 @@ void Bench::start() {
 }
 
 void Bench::start_host(bool restore) {
+    // What a process that was stopped sends on its way out belongs to no page.
+    const int run = ++host_runs_;
     host_ = std::make_unique<HostProcess>(HostProcess::Handlers{
-        [this](std::string json) {
-            net::post(io_, [this, json = std::move(json)] { survive("a message of the host", [&] { host_message(json); }); });
+        [this, run](std::string json) {
+            net::post(io_, [this, run, json = std::move(json)] {
+                if (run == host_runs_) survive("a message of the host", [&] { host_message(json); });
+            });
         },
-        [this](uint64_t, std::shared_ptr<const std::string> picture) {
-            net::post(io_, [this, picture] { survive("a frame of the host", [&] { host_frame(picture); }); });
+        [this, run](uint64_t, std::shared_ptr<const std::string> picture) {
+            net::post(io_, [this, run, picture] {
+                if (run == host_runs_) survive("a frame of the host", [&] { host_frame(picture); });
+            });
         },
-        [this](uint32_t code, std::string printed) {
-            net::post(io_, [this, code, printed = std::move(printed)] { host_ended(code, printed); });
+        [this, run](uint32_t code, std::string printed) {
+            net::post(io_, [this, run, code, printed = std::move(printed)] {
+                if (run == host_runs_) host_ended(code, printed);
+            });
         }});
     std::vector<std::string> args = {"serve", "--live-host", "--scenarios", options_.scenarios, "--work",
-                                     (fs::path(work_folder_) / std::to_string(++host_runs_)).string()};
+                                     (fs::path(work_folder_) / std::to_string(run)).string()};
     if (!options_.gauge.empty()) args.insert(args.end(), {"--gauge", options_.gauge});
     for (std::string& word : bench::tool::module_call_words(options_.calls)) args.push_back(std::move(word));
     args.push_back(options_.module);
     std::string error;
-    if (!host_->start(executable_path(), args, error)) {
+    const bool started = debugging_ ? start_debugging(args, error) : host_->start(executable_path(), args, error);
+    if (!started) {
         broadcast(dump({{"type", "fault"}, {"message", error}}));
         err_ << "gaugebench: " << error << "\n";
         return;
@@ -234,6 +262,85 @@ void Bench::start_host(bool restore) {
     }
     for (const auto& [key, on] : failures_) {
         host_->send(dump({{"page", 0}, {"command", {{"cmd", "failure"}, {"key", key}, {"on", on}}}}));
+    }
+}
+
+// The launcher lies beside gaugebench.exe; it is given the bench as gdb
+// reads it (a Unix path) and the host process's words.
+bool Bench::start_debugging(std::vector<std::string> args, std::string& error) {
+    const fs::path bench = executable_path();
+    const std::string bench_unix = bench::unix_file_name(bench.wstring());
+    if (bench_unix.empty()) return error = "the debugger needs the bench under Wine, which names its files", false;
+    args.insert(args.begin(), bench_unix);
+    args.push_back("--debug-server");
+    debug_attach_ = nullptr;
+    debug_ending_.clear();
+    debug_crash_.clear();
+    debug_stops_ = 0;
+    return host_->start_debugging((bench.parent_path() / debug_launcher).string(), args, error);
+}
+
+// A debugger state for every page, kept for a page that opens later.
+void Bench::tell_debugger_state(const std::string& state, const std::string& sentence) {
+    Json message = {{"type", "debugger"}, {"state", state},          {"debugging", debugging_},
+                    {"message", sentence}, {"stops", debug_stops_}};
+    if (!debug_attach_.is_null()) message["attach"] = debug_attach_;
+    broadcast(dump(message));
+    // A page that opens later is told of a session, not of one that has ended.
+    if (state == "off") latest_.erase("debugger");
+    else latest_["debugger"] = dump(message);
+}
+
+void Bench::debug(PageSocket& page, bool on) {
+    if (on == debugging_) {
+        page.send(std::make_shared<const std::string>(error_reply(
+            on ? "the gauge is already under the debugger: end debugging first to start again"
+               : "the gauge is not under the debugger: press Debug to restart it there")));
+        return;
+    }
+    debugging_ = on;
+    debug_asked_ = std::chrono::steady_clock::now();
+    debug_attach_ = nullptr;
+    tell_debugger_state(on ? "starting" : "off", on ? "restarting the gauge's host process under the debugger"
+                                                    : "the gauge runs again without the debugger");
+    host_.reset(); // the session of a debugger ends with its process
+    start_host(true);
+}
+
+// What the debugging session's launcher says (its packets carry "debug"):
+// every state is told to the pages in a sentence of the bench's own.
+void Bench::debugger_report(const Json& report) {
+    if (!debugging_ || !report["debug"].is_string()) return;
+    const std::string state = report["debug"].get<std::string>();
+    const std::string signal = report.value("signal", std::string("a signal"));
+    if (report.contains("stops") && report["stops"].is_number_unsigned()) debug_stops_ = report["stops"].get<uint64_t>();
+    if (state == "ready") {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - debug_asked_).count();
+        debug_attach_ = {{"socket", report.value("socket", "")},
+                         {"script", report.value("script", "")},
+                         {"command", report.value("gdb", "") + " -q -x " + report.value("script", "")},
+                         {"commands", report.value("commands", Json::array())},
+                         {"seconds", std::round(seconds * 100) / 100}};
+        err_ << "gaugebench: debug: the host process waits for the debugger (ready " << debug_attach_["seconds"]
+             << " s after the debug action): " << debug_attach_["command"].get<std::string>() << "\n";
+        tell_debugger_state("waiting", "the host process waits for the debugger before its first instruction: "
+                                       "attach as shown, then continue in the debugger; one debugger may attach");
+    } else if (state == "attached") {
+        tell_debugger_state("attached", "a debugger is attached; no other can attach to this session");
+    } else if (state == "stopped" && report.value("at_start", false)) {
+        tell_debugger_state("stopped", "stopped in the debugger before the bench's first instruction: set your "
+                                       "breakpoints, then continue in the debugger to start the gauge");
+    } else if (state == "stopped") {
+        tell_debugger_state("stopped", "stopped in the debugger (" + signal +
+                                           "): the gauge's frames go on when the debugger lets it continue");
+    } else if (state == "running" || state == "linked") {
+        tell_debugger_state("running", "running under the debugger: a breakpoint stops it");
+    } else if (state == "detached") {
+        tell_debugger_state("detached", "the debugger has left the session");
+    } else if (state == "failed") {
+        debug_ending_ = report.value("message", std::string("the debugging session could not start"));
+    } else if (state == "ended") {
+        if (report.value("bench_ended", false)) debug_crash_ = report.value("printed", std::string());
     }
 }
 
@@ -253,6 +360,7 @@ Outgoing outgoing_kind(const std::string& type) {
 void Bench::host_message(const std::string& text) {
     Json message = Json::parse(text, nullptr, false);
     if (!message.is_object()) return;
+    if (message.contains("debug")) return debugger_report(message);
     if (message.contains("to") && !message["to"].is_number_unsigned()) return;
     std::string type = message.value("type", "");
     if (message.contains("to")) {
@@ -308,12 +416,32 @@ void Bench::host_frame(std::shared_ptr<const std::string> picture) {
 void Bench::host_ended(uint32_t exit_code, const std::string& printed) {
     host_alive_ = false;
     std::string sentence = printed;
+    if (debugging_) {
+        debugging_ = false;
+        debug_attach_ = nullptr;
+        if (debug_crash_.empty()) return debugging_ended(printed);
+        // A crash the debugger let go on is the bench's verdict, as without it.
+        tell_debugger_state("off", "the host process ended under the debugger");
+        sentence = debug_crash_;
+    }
     while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r')) sentence.pop_back();
     if (sentence.empty()) sentence = "the host process ended with exit code " + std::to_string(exit_code);
     Json crashed = {{"type", "crashed"}, {"exit_code", exit_code}, {"message", sentence}};
     err_ << "gaugebench: " << sentence << "\n";
     latest_["crashed"] = dump(crashed);
     broadcast(latest_["crashed"]);
+}
+
+// The debugging session ended by itself: a session that could not start, a
+// debugger that left. The page is told why, and the gauge runs as before.
+void Bench::debugging_ended(const std::string& printed) {
+    std::string sentence = debug_ending_.empty() ? printed : debug_ending_;
+    while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r')) sentence.pop_back();
+    if (!sentence.empty()) err_ << "gaugebench: debug: " << sentence << "\n";
+    tell_debugger_state("off", sentence.empty() ? "the debugging session ended; the gauge runs again without the debugger"
+                                                : sentence + "; the gauge runs again without the debugger");
+    host_.reset();
+    start_host(true);
 }
 
 // A page may close while this runs (PageSocket::close); it leaves pages_ later.
@@ -354,6 +482,8 @@ void Bench::page_message(PageSocket& page, const std::string& text) {
         page.send(std::make_shared<const std::string>(error_reply(error)));
         return;
     }
+    // The server's own: a crashed gauge is worth restarting under the debugger too.
+    if (command->name == "debug") return debug(page, command->json["on"].get<bool>());
     if (!host_alive_) {
         page.send(std::make_shared<const std::string>(error_reply(
             "the gauge is not running: " + (latest_.count("crashed") ? std::string("it crashed; ") : std::string()) +

@@ -136,6 +136,7 @@ function handle(message) {
     case "recorded": return;
     case "saved": return saved(message);
     case "error": return showError(message.message);
+    case "debugger": return debuggerState(message);
   }
 }
 
@@ -161,7 +162,9 @@ function status(message) {
   if (message.frame !== undefined) { state.hostFrame = message.frame; showFrameCount(); }
   state.recording = message.recording;
   state.failuresOn = message.failures || [];
-  if (!message.running) setBadge($("run-state"), "stopped", "bad");
+  // A status sent just before a breakpoint may arrive after the debugger's news of it.
+  if (state.debugger && state.debugger.state === "stopped") setBadge($("run-state"), "stopped in the debugger", "paused");
+  else if (!message.running) setBadge($("run-state"), "stopped", "bad");
   else if (message.paused) setBadge($("run-state"), "paused", "paused");
   else setBadge($("run-state"), "running", "ok");
   $("pause").textContent = message.paused ? "Resume" : "Pause";
@@ -187,6 +190,37 @@ function showError(text) {
 function clearError() {
   const line = $("error-line");
   if (!line.hidden) { line.hidden = true; line.textContent = ""; }
+}
+
+// ---------------------------------------------------------------------------
+// The debugger: the host process restarted under it, how to attach, and
+// whether it holds the gauge stopped (no frames then, and no hang).
+
+const debugBadges = {
+  starting: ["debugger: starting", "paused"], waiting: ["debugger: waiting to attach", "paused"],
+  attached: ["debugger: attached", "ok"], running: ["debugger: running", "ok"],
+  stopped: ["debugger: stopped", "bad"], detached: ["debugger: left", "paused"],
+};
+
+function debuggerState(message) {
+  state.debugger = message;
+  const on = message.debugging && message.state !== "off";
+  $("debug").textContent = on ? "End debugging" : "Debug";
+  $("debug").disabled = message.state === "starting";
+  $("debug-box").hidden = false; // after a session, what ended it stays in view
+  $("debug-box").className = message.state === "stopped" ? "stopped" : "";
+  $("debug-message").textContent = message.message;
+  const badge = $("debug-state");
+  badge.hidden = !on;
+  if (on) setBadge(badge, ...(debugBadges[message.state] || ["debugger: " + message.state, ""]));
+  const attach = message.attach;
+  $("debug-attach").hidden = !attach;
+  if (attach) {
+    $("debug-command").textContent = attach.command;
+    $("debug-commands").textContent = attach.commands.join("\n");
+    $("debug-ready").textContent = `ready ${attach.seconds} s after Debug; socket ${attach.socket}, which takes one debugger`;
+  }
+  if (message.state === "stopped") setBadge($("run-state"), "stopped in the debugger", "paused");
 }
 
 // ---------------------------------------------------------------------------
@@ -432,6 +466,9 @@ function setupControls() {
     send({ cmd: "lighting", night: wanted });
   });
   $("step").addEventListener("click", () => send({ cmd: "step" }));
+  $("debug").addEventListener("click", () => {
+    send({ cmd: "debug", on: !(state.debugger && state.debugger.debugging && state.debugger.state !== "off") });
+  });
   $("zoom").addEventListener("change", () => { state.zoom = Number($("zoom").value); applyZoom(); });
   state.zoom = Number($("zoom").value);
   $("apply-rules").addEventListener("click", () => send({ cmd: "rules", text: $("rules").value }));

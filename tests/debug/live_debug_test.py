@@ -1,0 +1,176 @@
+"""The live page's Debug action, as CI runs it: headless Chromium presses
+Debug on the flaps lever's page, i686-w64-mingw32-gdb in batch mode attaches
+with the command the page shows, a click on the page stops it in the lever's
+mouse function, the page says it is stopped in the debugger (its frames
+stand still, and no hang is reported), gdb lets it go and the frames go on;
+End debugging restarts the host without the debugger. Without gdb the page
+names the package to install. The figures printed: the time from the
+Debug action to ready-to-attach, and the stop's and the ends' times."""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from selenium.webdriver.common.by import By
+
+from bench_paths import GAUGEBENCH, work_folder
+from live_client import LiveBench, is_type
+from live_page_test import PageTest
+
+FLAPS = os.environ.get("FLAPS", "build/examples/flaps/dist/Flaps.gau")
+# A click in the lever's slot, 40 pixels down: the mouse function bounds it to 38..150, detent 0.
+CLICK = (32, 40)
+GDB_SECONDS = 120
+# The host's frames are watched this long while the debugger holds it: ten frame periods and more.
+HELD_SECONDS = 1.0
+
+# gdb's commands after the page's start-up commands: stop in the mouse
+# function, say so, show the locals, wait for the test's word, go on.
+GDB_COMMANDS = """break flaps_mouse_cb
+continue
+python print("stopped in the mouse function", flush=True)
+info locals
+python
+import os, time
+while not os.path.exists({release!r}):
+    time.sleep(0.05)
+end
+delete
+continue
+"""
+
+
+def figure(what, seconds):
+    print(f"figure: {what}: {seconds:.2f} s", flush=True)
+
+
+class PageDebugsItsGauge(PageTest):
+    def setUp(self):
+        self.folder = work_folder("live_debug_page")
+        self.bench = LiveBench(GAUGEBENCH, FLAPS, cwd=str(self.folder)).__enter__()
+        self.addCleanup(self.bench.__exit__, None, None, None)
+        self.open_page(self.bench)
+
+    def debugger(self):
+        return self.js("return liveBench.debugger || {}")
+
+    def wait_for_state(self, state, what, timeout=60, **more):
+        self.wait_for(lambda: self.debugger().get("state") == state and
+                      all(check(self.debugger().get(key)) for key, check in more.items()), what, timeout)
+
+    def host_frame(self):
+        return self.js("return liveBench.hostFrame")
+
+    def wait_for_frames(self, after, what, timeout=30):
+        self.wait_for(lambda: self.host_frame() > after + 3, what, timeout)
+
+    def test_the_page_debugs_the_flaps_mouse_function(self):
+        debug = self.driver.find_element(By.ID, "debug")
+        self.assertEqual(debug.text, "Debug")
+        pressed = time.monotonic()
+        debug.click()
+        self.wait_for_state("waiting", "the host process to wait for the debugger")
+        figure("Debug pressed to the page showing how to attach", time.monotonic() - pressed)
+        attach = self.debugger()["attach"]
+        figure("the server's debug action to ready-to-attach", attach["seconds"])
+        shown = self.driver.find_element(By.ID, "debug-command").text
+        self.assertEqual(shown, attach["command"])
+        self.assertRegex(shown, r"^i686-w64-mingw32-gdb -q -x \S+start\.gdb$")
+        self.assertIn(attach["socket"], self.driver.find_element(By.ID, "debug-commands").text)
+        self.assertEqual(debug.text, "End debugging")
+
+        release = self.folder / "release"
+        commands = self.folder / "commands.gdb"
+        commands.write_text(GDB_COMMANDS.format(release=str(release)))
+        output = self.folder / "gdb.out"
+        gdb = subprocess.Popen(shown.split() + ["-batch", "-x", str(commands)], stdin=subprocess.DEVNULL,
+                               stdout=output.open("w"), stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: gdb.poll() is None and gdb.kill())
+        self.addCleanup(release.touch)  # a gdb left waiting goes on, and ends with the session
+        # The socket took this debugger and takes no other.
+        self.wait_for_state("running", "the bench to run under the debugger")
+        self.assertFalse(os.path.exists(attach["socket"]))
+        with self.assertRaises(OSError, msg="a second debugger attached"):
+            socket.socket(socket.AF_UNIX).connect(attach["socket"])
+        self.wait_for_frames(self.host_frame(), "the gauge's frames under the debugger")
+
+        stops = self.debugger()["stops"]
+        clicked = time.monotonic()
+        self.click_at(*CLICK)
+        self.wait_for_state("stopped", "the page to say the debugger stopped the gauge", stops=lambda n: n > stops)
+        figure("the click to the page saying stopped", time.monotonic() - clicked)
+        self.assertEqual(self.driver.find_element(By.ID, "run-state").text, "stopped in the debugger")
+        self.assertIn("SIGTRAP", self.driver.find_element(By.ID, "debug-message").text)
+        self.wait_for(lambda: "stopped in the mouse function" in output.read_text(), "gdb to stop in the mouse function",
+                      GDB_SECONDS)
+        held = self.host_frame()
+        deadline = time.monotonic() + HELD_SECONDS
+        while time.monotonic() < deadline:
+            self.assertEqual(self.host_frame(), held, "a frame ran while the debugger held the host")
+            time.sleep(0.02)
+        page_text = self.js("return document.body.innerText")
+        self.assertNotIn("did not return", page_text, "the stop was reported as a hang")
+        self.assertNotIn("crashed", page_text)
+        gdb_said = output.read_text()
+        self.assertRegex(gdb_said, r"flaps_mouse_cb \(point=0x[0-9a-f]+\) at .*flaps\.cpp:\d+")
+        self.assertRegex(gdb_said, r"\by = 40\b")
+        self.assertRegex(gdb_said, r"\bdetent = 0\b")
+
+        released = time.monotonic()
+        release.touch()
+        self.wait_for_state("running", "the page to say the gauge runs again")
+        self.wait_for_frames(held, "the frames to go on after the debugger let the gauge go")
+        figure("gdb's continue to the frames going on", time.monotonic() - released)
+        self.assertNotEqual(self.driver.find_element(By.ID, "run-state").text, "stopped in the debugger")
+
+        ended = time.monotonic()
+        debug.click()
+        self.wait_for_state("off", "the page to say the debugging session ended", debugging=lambda on: on is False)
+        self.wait_for(lambda: self.js("return liveBench.framesReceived") > 0 and self.host_frame() > 3 and
+                      self.driver.find_element(By.ID, "debug").text == "Debug", "the gauge to run without the debugger")
+        first = self.host_frame()
+        self.wait_for_frames(first, "the frames of the host without the debugger")
+        figure("End debugging to the frames of the host without it", time.monotonic() - ended)
+        self.assertIsNotNone(gdb.wait(timeout=GDB_SECONDS), "gdb did not end with the session")
+
+
+class WithoutGdb(unittest.TestCase):
+    def test_the_page_is_told_the_package_and_the_gauge_runs_on(self):
+        folder = work_folder("live_debug_without_gdb")
+        tools = Path(tempfile.mkdtemp(prefix="no-gdb-"))
+        self.addCleanup(shutil.rmtree, tools, True)
+        # The session's launcher needs env and python3 (this one: a python3 first on PATH may be a shell shim).
+        os.symlink(sys.executable, tools / "python3")
+        for tool in ("env", "wine", "wineserver"):
+            if shutil.which(tool):
+                os.symlink(shutil.which(tool), tools / tool)
+        path = os.environ["PATH"]
+        os.environ["PATH"] = str(tools)  # for the server, and so for the session it starts
+        try:
+            bench = LiveBench(GAUGEBENCH, FLAPS, cwd=str(folder),
+                              wine=shutil.which("wine", path=path)).__enter__()
+        finally:
+            os.environ["PATH"] = path
+        self.addCleanup(bench.__exit__, None, None, None)
+        page = bench.connect()
+        page.receive_until(is_type("status"), 30)
+        page.send({"cmd": "debug", "on": False})
+        refused = page.receive_until(is_type("error"), 30)
+        self.assertIn("not under the debugger", refused["message"])
+        page.send({"cmd": "debug", "on": True})
+        ended = page.receive_until(lambda m: is_type("debugger")(m) and m["state"] == "off", 60)
+        self.assertRegex(ended["message"], r"install the Debian package gdb-mingw-w64")
+        self.assertRegex(ended["message"], r"runs again without the debugger")
+        page.receive_until(is_type("hello"), 60)
+        first = page.receive_until(is_type("status"), 30)["frame"]
+        page.receive_until(lambda m: is_type("status")(m) and m["frame"] > first, 30)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
