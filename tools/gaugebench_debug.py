@@ -579,15 +579,20 @@ def run_live_host(bench_exe, words, breaks):
         link.tell("ready", socket=socket_path, script=script, gdb=GDB, gdb_path=gdb,
                   commands=start_up_commands(bench_exe, socket_path, breaks).splitlines(),
                   seconds=round(time.monotonic() - started, 2))
-        ended = threading.Event()
-        threading.Thread(target=join_host_and_server, args=(link, host_listener, ended), daemon=True).start()
+        ended, host_ended = threading.Event(), threading.Event()
+        threading.Thread(target=join_host_and_server, args=(link, host_listener, ended, host_ended),
+                         daemon=True).start()
         while not ended.wait(0.2):
             if bench.poll() is not None or relay.detached.is_set():
                 break
-        with open(os.path.join(folder, "err"), errors="replace") as f:
-            # What the host said of the debugger is no verdict of its end.
-            printed = "".join(line for line in f if not line.startswith("gaugebench: debug: "))[-65536:]
-        link.tell("ended", printed=printed, detached=relay.detached.is_set(), bench_ended=bench.poll() is not None)
+        printed = ""
+        for name in ("out", "err"):  # the server's pipe holds both
+            with open(os.path.join(folder, name), errors="replace") as f:
+                # What the host said of the debugger is no verdict of its end.
+                printed += "".join(line for line in f if not line.startswith("gaugebench: debug: "))
+        printed = printed[-65536:]
+        link.tell("ended", printed=printed, detached=relay.detached.is_set(),
+                  bench_ended=host_ended.is_set() or bench.poll() is not None)
         return 0
     finally:
         # The server waits for the link's end: it goes first, the session's cleaning after.
@@ -600,11 +605,12 @@ def run_live_host(bench_exe, words, breaks):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def join_host_and_server(link, host_listener, ended):
+def join_host_and_server(link, host_listener, ended, host_ended):
     """The server's commands to the host process and its packets back, once
     the host has connected (after the debugger let it start). What the
     server sends before is kept for it; `ended` is set when the server closes
-    the link (the page's "end debugging") or the host's link ends."""
+    the link (the page's "end debugging") or the host's link ends (the host
+    process ended: `host_ended` too)."""
     waiting, host, lock = [], None, threading.Lock()
 
     def from_server():
@@ -632,6 +638,7 @@ def join_host_and_server(link, host_listener, ended):
         host = connection
     link.tell("linked")
     link.pump_packets_from(connection)
+    host_ended.set()
     ended.set()
 
 

@@ -19,7 +19,7 @@ from pathlib import Path
 
 from selenium.webdriver.common.by import By
 
-from bench_paths import GAUGEBENCH, work_folder
+from bench_paths import GAUGEBENCH, TEST_MODULES, work_folder
 from live_client import LiveBench, is_type
 from live_page_test import PageTest
 
@@ -138,6 +138,38 @@ class PageDebugsItsGauge(PageTest):
         self.wait_for_frames(first, "the frames of the host without the debugger")
         figure("End debugging to the frames of the host without it", time.monotonic() - ended)
         self.assertIsNotNone(gdb.wait(timeout=GDB_SECONDS), "gdb did not end with the session")
+
+
+class CrashUnderTheDebugger(unittest.TestCase):
+    """Over the WebSocket, as a page speaks: a crash stops the debugger at
+    the faulting line; let go, it is the bench's crash report, as without
+    the debugger."""
+
+    def test_a_crash_stops_in_the_debugger_and_is_reported_when_let_go(self):
+        folder = work_folder("live_debug_crash")
+        bench = LiveBench(GAUGEBENCH, str(TEST_MODULES / "debug" / "CrashFixture.gau"), cwd=str(folder)).__enter__()
+        self.addCleanup(bench.__exit__, None, None, None)
+        page = bench.connect()
+        page.receive_until(is_type("status"), 30)
+        page.send({"cmd": "debug", "on": True})
+        waiting = page.receive_until(lambda m: is_type("debugger")(m) and m["state"] == "waiting", 60)
+        output = folder / "gdb.out"
+        gdb = subprocess.Popen(waiting["attach"]["command"].split() +
+                               ["-batch", "-ex", "continue", "-ex", "info locals", "-ex", "continue"],
+                               stdin=subprocess.DEVNULL, stdout=output.open("w"), stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: gdb.poll() is None and gdb.kill())
+        page.receive_until(lambda m: is_type("debugger")(m) and m["state"] == "running", 60)
+        page.receive_until(is_type("status"), 60)
+        page.send({"cmd": "click", "x": 5, "y": 7})
+        stopped = page.receive_until(lambda m: is_type("debugger")(m) and m["state"] == "stopped" and
+                                     "SIGSEGV" in m["message"], 60)
+        self.assertIn("stopped in the debugger", stopped["message"])
+        crashed = page.receive_until(is_type("crashed"), GDB_SECONDS)
+        self.assertIn("crash_mouse_cb", crashed["message"])
+        self.assertIsNotNone(gdb.wait(timeout=GDB_SECONDS))
+        said = output.read_text()
+        self.assertIn("SIGSEGV", said)
+        self.assertRegex(said, r"height = 21")
 
 
 class WithoutGdb(unittest.TestCase):
