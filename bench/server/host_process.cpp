@@ -141,12 +141,8 @@ bool HostProcess::start_debugging(const std::string& launcher, const std::vector
         return false;
     }
     // Wine starts a Unix program with no process of its own to wait on, and
-    // leaves the rest of `info` as it happens to be: its thread "handle" may
-    // be any handle of ours, a page's socket among them, and is not closed.
-    if (info.hProcess) {
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-    }
+    // leaves `info` as it happens to be: its "handles" may be any of ours (a
+    // page's socket, the port's) and are never closed.
     debugging_ = true;
     pending_input_.clear();
     input_closing_ = false;

@@ -27,8 +27,10 @@ FLAPS = os.environ.get("FLAPS", "build/examples/flaps/dist/Flaps.gau")
 # A click in the lever's slot, 40 pixels down: the mouse function bounds it to 38..150, detent 0.
 CLICK = (32, 40)
 GDB_SECONDS = 120
-# The host's frames are watched this long while the debugger holds it: ten frame periods and more.
-HELD_SECONDS = 1.0
+# The host's hang watch, and how long the debugger holds the gauge: longer
+# than that, and twenty frame periods and more.
+HANG_SECONDS = 1
+HELD_SECONDS = 1.5
 
 # gdb's commands after the page's start-up commands: stop in the mouse
 # function, say so, show the locals, wait for the test's word, go on.
@@ -53,7 +55,7 @@ def figure(what, seconds):
 class PageDebugsItsGauge(PageTest):
     def setUp(self):
         self.folder = work_folder("live_debug_page")
-        self.bench = LiveBench(GAUGEBENCH, FLAPS, cwd=str(self.folder)).__enter__()
+        self.bench = LiveBench(GAUGEBENCH, FLAPS, ("--timeout", str(HANG_SECONDS)), cwd=str(self.folder)).__enter__()
         self.addCleanup(self.bench.__exit__, None, None, None)
         self.open_page(self.bench)
 
