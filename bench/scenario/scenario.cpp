@@ -72,12 +72,8 @@ public:
     }
     std::string snapshot_name(const char* name) {
         const Word& word = take(name);
-        bool good = !word.text.empty() && word.text.size() <= 64 && word.text[0] != '.' && word.text[0] != '-';
-        for (char c : word.text) {
-            good = good && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
-        }
-        if (!good) {
-            fail(std::string(name) + " must be up to 64 letters, digits, '_', '-' or '.', beginning with a letter, digit or '_', not " + quoted(word.text));
+        if (!bench::tool::follows_file_name_rule(word.text)) {
+            fail(std::string(name) + " must be " + bench::tool::file_name_rule + ", not " + quoted(word.text));
         }
         // The name becomes the file name of the snapshot's pictures.
         if (auto device = device_named_by(word.text)) {

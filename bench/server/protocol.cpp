@@ -58,22 +58,15 @@ std::string kind_text(Kind kind) {
     case Kind::button: return "\"left\" or \"right\"";
     case Kind::text: return "a text of at most " + std::to_string(max_rules_bytes) + " bytes";
     case Kind::name:
-        return "a name of up to 64 letters, digits, '_', '-' or '.', not beginning with '-' or '.', not ending with "
-               "'.', and not a Windows device's (nul, con, aux, prn, com1 to com9, lpt1 to lpt9)";
+        return std::string("a name of ") + bench::tool::file_name_rule +
+               ", and not a Windows device's (nul, con, aux, prn, com1 to com9, lpt1 to lpt9)";
     }
     return "";
 }
 
-// A name that becomes a file of that name: Windows drops a final '.', so it is refused.
+// The name becomes a file name: of the scenario, of a reference picture.
 bool valid_name(const std::string& name) {
-    if (name.empty() || name.size() > 64 || name[0] == '-' || name[0] == '.' || name.back() == '.') return false;
-    for (char c : name) {
-        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-' || c == '.';
-        if (!allowed) return false;
-    }
-    // The name becomes a file name: of the scenario, of a reference picture.
-    return name.find("..") == std::string::npos && !bench::tool::device_named_by(name);
+    return bench::tool::follows_file_name_rule(name) && !bench::tool::device_named_by(name);
 }
 
 // The field's value in its normal form, or null when it is not of its kind.

@@ -91,4 +91,19 @@ std::string shown_path(const std::string& path, const std::string& users_path) {
     return text;
 }
 
+const char* const file_name_rule =
+    "up to 64 letters, digits, '_', '-' or '.', beginning with a letter, digit or '_' and not ending with '.'";
+
+bool follows_file_name_rule(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name.front() == '-' || name.front() == '.' || name.back() == '.') {
+        return false;
+    }
+    for (char c : name) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                             c == '-' || c == '.';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
 } // namespace bench::tool

@@ -34,6 +34,16 @@ void check_output_file(const std::string& path, const std::string& what);
 // names a device, or it is a file.
 void check_folder(const std::string& path, const std::string& what);
 
+// The rule for a name that the bench makes a file or folder of (a
+// snapshot's pictures, a recorded scenario, its reference folder), in the
+// words a sentence gives it: no separator, so it stays in its folder; not
+// beginning with '.' or '-', so it is neither hidden nor read as an option;
+// not ending with '.', which Windows drops ("a." would be made as "a").
+extern const char* const file_name_rule;
+// Whether `name` keeps file_name_rule. A device's name (device_named_by) is
+// checked apart, so that its sentence can name the device.
+bool follows_file_name_rule(const std::string& name);
+
 // `path` with one separator throughout, the one the user's own `users_path`
 // uses ('/' unless it has only backslashes): a panel's folder joined with a
 // module's name would otherwise read "build/dist\Quellan.gau". Windows opens

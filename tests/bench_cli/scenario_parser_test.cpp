@@ -63,13 +63,16 @@ const BadScenario bad_scenarios[] = {
     {"failure 20 maybe", 1, "expected `failure KEY on|off`: the state must be on or off, not 'maybe'"},
     {"kill now", 1, "expected `kill`: 'now' is one word too many (put a text with blanks in double quotes)"},
     {"snapshot a/b", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning "
-                        "with a letter, digit or '_', not 'a/b'"},
+                        "with a letter, digit or '_' and not ending with '.', not 'a/b'"},
     {"snapshot .up", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning "
-                        "with a letter, digit or '_', not '.up'"},
+                        "with a letter, digit or '_' and not ending with '.', not '.up'"},
     {"frames 1\nsnapshot NUL.x", 2, "expected `snapshot NAME`: NAME 'NUL.x' names the Windows device NUL, which Windows "
                                   "and Wine open instead of a picture file; pick another name"},
+    // Windows drops a final '.': the pictures of "up." would be made as "up".
+    {"snapshot up.", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning "
+                        "with a letter, digit or '_' and not ending with '.', not 'up.'"},
     {"snapshot -up", 1, "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning "
-                        "with a letter, digit or '_', not '-up'"},
+                        "with a letter, digit or '_' and not ending with '.', not '-up'"},
     {"rule 0x10144 flip 123", 1, "expected `rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | value "
                                  "VAR`: the effect must be set or toggle or step or value, not 'flip'"},
     {"rule 0x10144 step 854 1 0", 1, "expected `rule EVENT set VAR VALUE | toggle VAR | step VAR DELTA [MIN MAX] | "

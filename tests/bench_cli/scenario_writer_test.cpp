@@ -147,7 +147,7 @@ const UnwritableCase unwritable_cases[] = {
     {"no_frames", RunFrames{0}, "expected `frames N`: N must be a whole number from 1 to 100000, not '0'"},
     {"snapshot_name_with_a_slash", TakeSnapshot{"a/b"},
      "expected `snapshot NAME`: NAME must be up to 64 letters, digits, '_', '-' or '.', beginning with a letter, "
-     "digit or '_', not 'a/b'"},
+     "digit or '_' and not ending with '.', not 'a/b'"},
     {"snapshot_named_a_device", TakeSnapshot{"con"},
      "expected `snapshot NAME`: NAME 'con' names the Windows device CON, which Windows and Wine open instead of a "
      "picture file; pick another name"},
