@@ -169,6 +169,31 @@ TEST(StressRules, WithoutRulesTheCodesEventsAreNotJudgedAndTheRunSaysSo) {
     EXPECT_NE(ruled.out.find("event 0x12345"), std::string::npos) << ruled.out;
 }
 
+// An event line allows the code's event with the values it names, and no
+// other: the fixture's drag sends 0x12345 with value 7.
+TEST(StressRules, ACodeEventOutsideItsValuesIsAViolation) {
+    struct Case {
+        const char* event_line;
+        const char* reported; // null: the event is allowed
+    };
+    const Case cases[] = {
+        {"event 0x12345 0..4", "event 0x12345 with value 7 sent by trigger_key_event: the code of gauge "
+                               "\"StressFixture\" sends it only with values 0 to 4"},
+        {"event 0x12345 3", "sends it only with value 3"},
+        {"event 0x12345 7", nullptr},
+        {"event 0x12345 5..9", nullptr},
+    };
+    for (const Case& c : cases) {
+        const fs::path rules = work_file("fixture_event_values.rules", std::string("gauge StressFixture\n") + c.event_line + "\n");
+        const BenchRun run = stress({"--rules", rules.string()});
+        if (c.reported == nullptr) {
+            EXPECT_EQ(run.out.find("event 0x12345"), std::string::npos) << c.event_line << "\n" << run.out;
+        } else {
+            EXPECT_NE(run.out.find(c.reported), std::string::npos) << c.event_line << "\n" << run.out;
+        }
+    }
+}
+
 // A violation met thousands of times is shown a few times and counted.
 TEST(StressRules, RepeatedViolationsAreCountedNotAllShown) {
     const BenchRun run = run_gaugebench({"stress", STRESS_FIXTURE_MODULE_PATH, "--frames", "3000", "--seed", "5"},
