@@ -90,6 +90,7 @@ struct LiveHost::Recording {
     // with a comment, `what` naming it: what the module shows never ends the
     // recording.
     void add(const gaugebench::Command& command, std::string_view what = "a line") {
+        if (ended) return;
         try {
             lines.push_back(gaugebench::written_line(command));
             frames_last = std::holds_alternative<gaugebench::RunFrames>(command);
@@ -97,10 +98,13 @@ struct LiveHost::Recording {
             note(std::string(what) + " is left out: " + unwritable.what());
         }
     }
-    void note(std::string_view text) { lines.push_back(gaugebench::comment_line(text)); }
+    void note(std::string_view text) {
+        if (!ended) lines.push_back(gaugebench::comment_line(text));
+    }
 
     std::vector<std::string> lines;
     bool frames_last = false;  // the last line drew a frame: a snapshot may follow
+    bool ended = false;        // stopped: what happens from here on is not the scenario's, until it is saved
     uint64_t frame = 0;        // frames completed when the last line was written
     size_t window = 0;         // first event the next mark expects
     std::set<std::string> marks;
@@ -630,6 +634,7 @@ void LiveHost::record(bool on, uint64_t page) {
     if (!on) {
         if (!recording_) return;
         recording_->note("end of the recording");
+        recording_->ended = true;
         reply(page, {{"type", "recorded"}, {"lines", recording_->lines.size()}});
         return;
     }
@@ -676,6 +681,7 @@ void LiveHost::expect_texts(Recording& rec) {
 void LiveHost::mark(const std::string& name, uint64_t page) {
     if (!recording_) return error(page, "`mark` adds expectations to a recording; start recording first");
     Recording& rec = *recording_;
+    if (rec.ended) return error(page, "the recording has stopped: save it, and record again for more");
     if (rec.marks.count(name)) return error(page, "this recording already has a mark called " + name);
     std::string snapshot;
     try {

@@ -152,5 +152,28 @@ class RecordOnAPanelOfNamesakes(unittest.TestCase):
         self.assertEqual(run.returncode, 0, f"{lines}\n{run.stdout}\n{run.stderr}")
 
 
+class StopRecording(unittest.TestCase):
+    def test_what_follows_a_stop_is_not_recorded_and_the_session_is_saved_as_it_stood(self):
+        folder = work_folder("stop_recording")
+        with LiveBench(GAUGEBENCH, str(TEST_MODULES / "RecordingFixture.gau"),
+                       extra=("--scenarios", str(folder / "scenarios"))) as bench:
+            page = bench.connect()
+            self.addCleanup(page.close)
+            page.receive_until(is_frame)
+            start_recording(self, page)
+            page.send({"cmd": "click", "x": 5, "y": 5})
+            page.send({"cmd": "record", "on": False})
+            page.receive_until(is_type("recorded"))
+            page.send({"cmd": "click", "x": 6, "y": 6})
+            page.send({"cmd": "mark", "name": "late"})
+            refused = page.receive_until(is_type("error"))
+            self.assertIn("the recording has stopped", refused["message"])
+            save(self, page, "stopped")
+        lines = (folder / "scenarios" / "stopped.scn").read_text().splitlines()
+        self.assertIn("click 5 5", lines)
+        self.assertNotIn("click 6 6", lines)
+        self.assertEqual(lines[-1], "# end of the recording")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
