@@ -66,13 +66,53 @@ STACK_SCAN uintptr_t lowest_dirty_word(uintptr_t from, uintptr_t to) {
     return to;
 }
 
+// Whether the processor and the system give AVX2: the scan then compares
+// thirty-two bytes at once.
+const bool wide_stack_scan = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The first 64-byte block in [at, end) that holds a word other than the
+// pattern, `end` if none; `at` and `end` are 64-byte aligned. AVX2 in
+// assembly, so that the callers stay SSE2 code for every processor, and in
+// registers only.
+STACK_SCAN uintptr_t first_dirty_block_wide(uintptr_t at, uintptr_t end) {
+    uint32_t mask;
+    asm volatile("vmovd %[pattern], %%xmm0\n\t"
+                 "vpbroadcastd %%xmm0, %%ymm0\n\t"
+                 "cmp %[end], %[at]\n\t"
+                 "jae 2f\n"
+                 "1:\n\t"
+                 "vpcmpeqd (%[at]), %%ymm0, %%ymm1\n\t"
+                 "vpcmpeqd 32(%[at]), %%ymm0, %%ymm2\n\t"
+                 "vpand %%ymm2, %%ymm1, %%ymm1\n\t"
+                 "vpmovmskb %%ymm1, %[mask]\n\t"
+                 "cmp $-1, %[mask]\n\t"
+                 "jne 2f\n\t"
+                 "add $64, %[at]\n\t"
+                 "cmp %[end], %[at]\n\t"
+                 "jb 1b\n"
+                 "2:\n\t"
+                 "vzeroupper"
+                 : [at] "+r"(at), [mask] "=&r"(mask)
+                 : [end] "r"(end), [pattern] "r"(paint_word)
+                 : "xmm0", "xmm1", "xmm2", "cc", "memory");
+    return at;
+}
+
 STACK_SCAN uintptr_t lowest_dirty(uintptr_t from, uintptr_t to) {
     constexpr uintptr_t block = 64;
     const uintptr_t aligned = (from + block - 1) & ~(block - 1);
     if (aligned >= to) return lowest_dirty_word(from, to);
     if (const uintptr_t d = lowest_dirty_word(from, aligned); d < aligned) return d;
-    const __m128i pattern = _mm_set1_epi32(static_cast<int>(paint_word));
     uintptr_t at = aligned;
+    if (wide_stack_scan) {
+        const uintptr_t end = aligned + ((to - aligned) & ~(block - 1));
+        at = first_dirty_block_wide(aligned, end);
+        return at < end ? lowest_dirty_word(at, at + block) : lowest_dirty_word(at, to);
+    }
+    const __m128i pattern = _mm_set1_epi32(static_cast<int>(paint_word));
     for (; at + block <= to; at += block) {
         const auto* p = reinterpret_cast<const __m128i*>(at);
         const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(p), pattern),
