@@ -1,5 +1,6 @@
 # add_gauge_bitmaps(<module> [PALETTE <file.png>...] [TRUE_COLOUR <file.png>...])
 #
+# (add_gauge_module(<module> ... BITMAPS PALETTE ... TRUE_COLOUR ...) calls it.)
 # Makes a gauge's bitmaps from PNG pictures at build time, so that an author
 # draws them in any editor: each <name>.png becomes <name>.bmp in the
 # module's bitmap folder (<build folder>/<module>_bitmaps), 8 bits per pixel
@@ -8,18 +9,17 @@
 # transparent pixels. The module's .rc file names them by file name alone
 # (`100 BITMAP "lever.bmp"`): the folder is on its resource include path,
 # and the resources are compiled again when a picture changes. The checked
-# twin (<module>_checked) gets the same. Needs Pillow (Debian: python3-pil).
+# twin (<module>_checked) and the uncovered build (<module>_uncovered) get the same. Needs Pillow (Debian: python3-pil).
 include_guard(GLOBAL)
 
 # find_gauge_kit_pillow_python(<variable>): a Python 3 that has Pillow, the
-# one CMake found, else Debian's, where python3-pil installs it.
+# kit's own (GAUGE_KIT_PYTHON), else Debian's, where python3-pil installs it.
 function(find_gauge_kit_pillow_python out)
     if(GAUGE_KIT_PILLOW_PYTHON)
         set(${out} ${GAUGE_KIT_PILLOW_PYTHON} PARENT_SCOPE)
         return()
     endif()
-    find_package(Python3 COMPONENTS Interpreter)
-    foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+    foreach(candidate ${GAUGE_KIT_PYTHON} /usr/bin/python3)
         execute_process(COMMAND ${candidate} -c "import PIL" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
         if(result EQUAL 0)
             set(GAUGE_KIT_PILLOW_PYTHON ${candidate} CACHE FILEPATH "Python 3 with Pillow, for PNG bitmaps")
@@ -64,7 +64,7 @@ function(add_gauge_bitmaps module)
         endforeach()
     endforeach()
     add_custom_target(${module}_bitmaps DEPENDS ${bitmaps})
-    foreach(target ${module} ${module}_checked)
+    foreach(target ${module} ${module}_checked ${module}_uncovered)
         if(NOT TARGET ${target})
             continue()
         endif()

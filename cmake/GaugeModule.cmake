@@ -1,7 +1,9 @@
 # Gauge modules, the same inside this tree and in a gauge project that uses
 # the installed kit (find_package(GaugeKit)):
 #
-# add_gauge_module(<Name> SOURCES <files...> [RESOURCES <file.rc>] [LIBRARIES <libs...>])
+# add_gauge_module(<Name> SOURCES <files...> [RESOURCES <file.rc>] [LIBRARIES <libs...>]
+#                  [BITMAPS [PALETTE <file.png>...] [TRUE_COLOUR <file.png>...]]
+#                  [RULES <file>])
 #
 #   Builds <Name>.gau in GAUGE_DIST_DIR (default: <build>/dist): a 32-bit
 #   Windows DLL exporting only the data records `Linkage` and `ImportTable`,
@@ -18,6 +20,23 @@
 #   GAUGE_UNCOVERED_DIR set, also builds there <Name>.gau as the checked twin
 #   but without the coverage calls (target <Name>_uncovered): what the
 #   coverage table costs, for a benchmark.
+#   BITMAPS makes the module's bitmaps from PNG pictures, as
+#   add_gauge_bitmaps() does; RULES puts the gauge's rules file beside both
+#   builds, as add_gauge_rules() does. Both functions can still be called on
+#   their own after add_gauge_module().
+#
+# add_gauge_tests(<Name> [SCENARIOS <file.scn>...] [REFERENCES <folder>]
+#                 [STRESS_FRAMES <n> [STRESS_SEED <seed>]])
+#
+#   The module's tests as the bench meets it, named <Name>.check,
+#   <Name>.scenario.<scenario file name without .scn> and <Name>.stress:
+#   its records checked; each scenario run, passing when every expectation
+#   passes (pictures compared with REFERENCES, default the `references`
+#   folder beside each scenario's folder); with STRESS_FRAMES, that many
+#   hostile frames on the checked twin (the module itself when
+#   GAUGE_CHECKED_BUILD is off), judged by the gauge's rules file, from
+#   STRESS_SEED (default 1) so that a failure replays. Needs testing enabled
+#   (include(CTest) before it).
 #
 # add_gauge_module_target(<target> OUTPUT_DIRECTORY <dir> [OUTPUT_NAME <name>] [CHECKED]
 #                         [WITHOUT_DEBUG_INFO]
@@ -41,9 +60,15 @@
 #   fails the configuration for any sub-folder that was not added, or that
 #   was added but builds no gauge module, so that no gauge goes unbuilt in
 #   silence.
+#
+# The kit's tools (link_module.py, module_size.py, png_to_bmp.py) run on the
+# Python 3 in the cache variable GAUGE_KIT_PYTHON, found on the PATH at the
+# first configuration (-DGAUGE_KIT_PYTHON=/path/to/python3 chooses another).
+# Including the kit finds nothing else: a project gets no Python3_* variables
+# and no Python3:: targets from it.
 include_guard(GLOBAL)
 
-find_package(Python3 COMPONENTS Interpreter)
+find_program(GAUGE_KIT_PYTHON NAMES python3 DOC "the Python 3 that runs the gauge kit's tools")
 
 option(GAUGE_CHECKED_BUILD "also build the modules with trapping undefined-behaviour checks" ON)
 if(NOT DEFINED GAUGE_DIST_DIR)
@@ -95,14 +120,21 @@ if(NOT TARGET gaugekit_module_options)
     target_link_libraries(gaugekit_module_checked_options INTERFACE gaugekit_module_trapping_options)
 endif()
 
+# _gauge_kit_arguments(<caller> <prefix> <options> <one-value keywords> <lists> <arguments>...):
+# cmake_parse_arguments() into <prefix>_*, stopping the configuration on an
+# argument that no keyword takes. A macro, so the results land in the caller.
+macro(_gauge_kit_arguments caller prefix options one_value lists)
+    cmake_parse_arguments(${prefix} "${options}" "${one_value}" "${lists}" ${ARGN})
+    if(${prefix}_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "${caller}: unknown arguments ${${prefix}_UNPARSED_ARGUMENTS}")
+    endif()
+endmacro()
+
 function(add_gauge_module_target target)
-    cmake_parse_arguments(G "CHECKED;UNCOVERED;WITHOUT_DEBUG_INFO" "OUTPUT_DIRECTORY;OUTPUT_NAME"
-        "SOURCES;RESOURCES;LIBRARIES" ${ARGN})
+    _gauge_kit_arguments("add_gauge_module_target(${target})" G "CHECKED;UNCOVERED;WITHOUT_DEBUG_INFO"
+        "OUTPUT_DIRECTORY;OUTPUT_NAME" "SOURCES;RESOURCES;LIBRARIES" ${ARGN})
     if(NOT G_OUTPUT_DIRECTORY OR NOT G_SOURCES)
         message(FATAL_ERROR "add_gauge_module_target(${target}) needs OUTPUT_DIRECTORY and SOURCES")
-    endif()
-    if(G_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "add_gauge_module_target(${target}): unknown arguments ${G_UNPARSED_ARGUMENTS}")
     endif()
     add_library(${target} SHARED ${G_SOURCES} ${G_RESOURCES})
     target_link_libraries(${target} PRIVATE GaugeKit::framework_sources gaugekit_module_options ${G_LIBRARIES})
@@ -117,11 +149,11 @@ function(add_gauge_module_target target)
     endif()
     if(G_WITHOUT_DEBUG_INFO)
         target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX,C>:-g0>)
-    elseif(Python3_EXECUTABLE)
+    elseif(GAUGE_KIT_PYTHON)
         # Every link also writes <file>.debug beside the module, whatever
         # output folder or name the target is given later.
         set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER
-            "${Python3_EXECUTABLE};${GAUGE_KIT_TOOLS_DIR}/link_module.py;${CMAKE_OBJCOPY}"
+            "${GAUGE_KIT_PYTHON};${GAUGE_KIT_TOOLS_DIR}/link_module.py;${CMAKE_OBJCOPY}"
             LINK_DEPENDS ${GAUGE_KIT_TOOLS_DIR}/link_module.py)
     endif()
     if(NOT G_OUTPUT_NAME)
@@ -138,9 +170,9 @@ function(add_gauge_module_target target)
 endfunction()
 
 function(add_gauge_module name)
-    cmake_parse_arguments(G "" "" "SOURCES;RESOURCES;LIBRARIES" ${ARGN})
-    if(G_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "add_gauge_module(${name}): unknown arguments ${G_UNPARSED_ARGUMENTS}")
+    _gauge_kit_arguments("add_gauge_module(${name})" G "" "RULES" "SOURCES;RESOURCES;LIBRARIES;BITMAPS" ${ARGN})
+    if(NOT G_SOURCES)
+        message(FATAL_ERROR "add_gauge_module(${name}) needs SOURCES: the gauge's .cpp files")
     endif()
     set(parts SOURCES ${G_SOURCES} RESOURCES ${G_RESOURCES} LIBRARIES ${G_LIBRARIES})
     add_gauge_module_target(${name} OUTPUT_DIRECTORY ${GAUGE_DIST_DIR} ${parts})
@@ -153,6 +185,47 @@ function(add_gauge_module name)
     if(GAUGE_UNCOVERED_DIR)
         add_gauge_module_target(${name}_uncovered OUTPUT_DIRECTORY ${GAUGE_UNCOVERED_DIR} OUTPUT_NAME ${name}
             UNCOVERED ${parts})
+    endif()
+    if(G_BITMAPS)
+        add_gauge_bitmaps(${name} ${G_BITMAPS})
+    endif()
+    if(G_RULES)
+        add_gauge_rules(${name} ${G_RULES})
+    endif()
+endfunction()
+
+function(add_gauge_tests name)
+    _gauge_kit_arguments("add_gauge_tests(${name})" T "" "REFERENCES;STRESS_FRAMES;STRESS_SEED" "SCENARIOS" ${ARGN})
+    if(NOT TARGET ${name})
+        message(FATAL_ERROR "add_gauge_tests(${name}): no module ${name}; call it after add_gauge_module(${name} ...)")
+    endif()
+    if(T_STRESS_SEED AND NOT T_STRESS_FRAMES)
+        message(FATAL_ERROR "add_gauge_tests(${name}): STRESS_SEED needs STRESS_FRAMES, the number of frames to stress")
+    endif()
+    if(T_STRESS_FRAMES AND NOT T_STRESS_FRAMES MATCHES "^[1-9][0-9]*$")
+        message(FATAL_ERROR "add_gauge_tests(${name}): STRESS_FRAMES takes a whole number of frames, not '${T_STRESS_FRAMES}'")
+    endif()
+    _gauge_require_testing("add_gauge_tests(${name})")
+    add_test(NAME ${name}.check COMMAND ${GAUGEBENCH_LAUNCHER} check $<TARGET_FILE:${name}>)
+    set(references "")
+    if(T_REFERENCES)
+        set(references REFERENCES ${T_REFERENCES})
+    endif()
+    foreach(scenario ${T_SCENARIOS})
+        get_filename_component(stem ${scenario} NAME_WE)
+        add_gauge_scenario_test(${name}.scenario.${stem} MODULE ${name} SCENARIO ${scenario} ${references})
+    endforeach()
+    if(T_STRESS_FRAMES)
+        if(NOT T_STRESS_SEED)
+            set(T_STRESS_SEED 1)
+        endif()
+        set(stressed ${name})
+        if(TARGET ${name}_checked)
+            set(stressed ${name}_checked)
+        endif()
+        add_test(NAME ${name}.stress
+            COMMAND ${GAUGEBENCH_LAUNCHER} stress $<TARGET_FILE:${stressed}>
+                    --frames ${T_STRESS_FRAMES} --seed ${T_STRESS_SEED})
     endif()
 endfunction()
 
@@ -204,7 +277,7 @@ endfunction()
 # (module_size.py reads the section table), once all modules are known.
 function(_gauge_module_size_report)
     get_property(modules GLOBAL PROPERTY GAUGE_MODULES)
-    if(NOT modules OR NOT Python3_EXECUTABLE OR TARGET module_sizes)
+    if(NOT modules OR NOT GAUGE_KIT_PYTHON OR TARGET module_sizes)
         return()
     endif()
     set(files "")
@@ -212,8 +285,12 @@ function(_gauge_module_size_report)
         list(APPEND files $<TARGET_FILE:${module}>)
     endforeach()
     add_custom_target(module_sizes ALL
-        COMMAND ${Python3_EXECUTABLE} ${GAUGE_KIT_TOOLS_DIR}/module_size.py ${files}
+        COMMAND ${GAUGE_KIT_PYTHON} ${GAUGE_KIT_TOOLS_DIR}/module_size.py ${files}
         VERBATIM)
     add_dependencies(module_sizes ${modules})
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _gauge_module_size_report)
+
+# The functions add_gauge_module() and add_gauge_tests() call.
+include(${CMAKE_CURRENT_LIST_DIR}/GaugeBitmaps.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/GaugeScenarioTest.cmake)

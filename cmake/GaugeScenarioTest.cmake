@@ -13,6 +13,17 @@
 # `gaugebench` script beside gaugebench.exe), which runs it under Wine quietly.
 include_guard(GLOBAL)
 
+# Stops the configuration when testing is not enabled, so that no test the
+# caller adds goes unseen by CTest.
+function(_gauge_require_testing caller)
+    get_directory_property(testing_enabled DIRECTORY ${CMAKE_SOURCE_DIR} DEFINITION CMAKE_TESTING_ENABLED)
+    if(NOT testing_enabled)
+        message(FATAL_ERROR "${caller}: testing is not enabled, so CTest would never "
+            "see its tests: put include(CTest) (or enable_testing()) in ${CMAKE_SOURCE_DIR}/CMakeLists.txt "
+            "before the folders that add gauge tests")
+    endif()
+endfunction()
+
 function(add_gauge_scenario_test name)
     cmake_parse_arguments(S "" "MODULE;PANEL;SCENARIO;REFERENCES;GAUGE" "" ${ARGN})
     if((NOT S_MODULE AND NOT S_PANEL) OR NOT S_SCENARIO)
@@ -23,12 +34,7 @@ function(add_gauge_scenario_test name)
     else()
         set(subject $<TARGET_FILE:${S_MODULE}>)
     endif()
-    get_directory_property(testing_enabled DIRECTORY ${CMAKE_SOURCE_DIR} DEFINITION CMAKE_TESTING_ENABLED)
-    if(NOT testing_enabled)
-        message(FATAL_ERROR "add_gauge_scenario_test(${name}): testing is not enabled, so CTest would never "
-            "see this test: put include(CTest) (or enable_testing()) in ${CMAKE_SOURCE_DIR}/CMakeLists.txt "
-            "before the folders that add scenario tests")
-    endif()
+    _gauge_require_testing("add_gauge_scenario_test(${name})")
     get_filename_component(scenario ${S_SCENARIO} ABSOLUTE)
     set(options --out ${CMAKE_CURRENT_BINARY_DIR}/${name})
     if(S_REFERENCES)

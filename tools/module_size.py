@@ -11,13 +11,20 @@ the module's code and data with their headers and tables:
 
 The build runs it after linking every module. Exits 1 if a file is not a PE
 image it can read.
+
+    tools/module_size.py --documented-in docs/kit.md build/dist/Flaps.gau
+
+checks a page's figures instead: every `module size NAME:` line of the page
+that names one of the files must be the line this build prints, and the page
+must hold one for each file. Exits 1, naming the page's line and the build's
+figure, when they disagree.
 """
 import os
 import struct
 import sys
 
 SECTION_HEADER_BYTES = 40
-USAGE = "usage: tools/module_size.py MODULE.gau [MODULE.gau ...]"
+USAGE = "usage: tools/module_size.py [--documented-in PAGE.md] MODULE.gau [MODULE.gau ...]"
 
 
 def section_sizes(data):
@@ -50,17 +57,54 @@ def size_line(path):
             f"{resources} resources + {total - resources} code and data")
 
 
-def main(paths):
-    if not paths:
+def documented_lines(page, name):
+    """(line number, text) of each line of `page` giving the size of module `name`."""
+    prefix = f"module size {name}:"
+    with open(page, encoding="utf-8") as f:
+        return [(number, line.strip()) for number, line in enumerate(f, 1) if line.strip().startswith(prefix)]
+
+
+def check_page(page, path, built):
+    """The sentences saying where `page` disagrees with the built line for `path`."""
+    name = os.path.basename(path)
+    found = documented_lines(page, name)
+    if not found:
+        return [f"{page} gives no size for {name}; add the build's line: {built}"]
+    return [f"{page}:{number} says `{text}`, but the build made `{built}`: copy the build's line into {page}."
+            for number, text in found if text != built]
+
+
+def main(args):
+    page = None
+    if args[:1] == ["--documented-in"]:
+        if len(args) < 2:
+            print(USAGE, file=sys.stderr)
+            return 2
+        page, args = args[1], args[2:]
+    if not args:
         print(USAGE, file=sys.stderr)
         return 2
     status = 0
-    for path in paths:
+    for path in args:
         try:
-            print(size_line(path))
+            built = size_line(path)
         except (OSError, ValueError, struct.error) as error:
             print(f"module size: {path} cannot be read as a Windows module: {error}.", file=sys.stderr)
             status = 1
+            continue
+        if page is None:
+            print(built)
+            continue
+        try:
+            problems = check_page(page, path, built)
+        except OSError as error:
+            print(f"module size: the page {page} cannot be read: {error.strerror}.", file=sys.stderr)
+            return 1
+        for problem in problems:
+            print(f"module size: {problem}", file=sys.stderr)
+            status = 1
+        if not problems:
+            print(f"{page} agrees with the build: {built}")
     return status
 
 

@@ -240,8 +240,8 @@ int run_check(const tool::Arguments& args, std::ostream& out, std::ostream& err)
     return tool::run_subcommand(check_form, args, out, err, [&](const tool::CommandLine& line) {
         if (line.has("--list")) {
             if (!line.positional.empty()) {
-                throw tool::UsageError("--list lists the checks and takes no module; to see a module's elements, "
-                                       "give `gaugebench run " + line.positional[0] + " --list-elements`.");
+                throw tool::UsageError("--list lists the checks and takes no module; to see a module's gauges, elements "
+                                       "and mouse areas, give `gaugebench run " + line.positional[0] + " --list`.");
             }
             out << format_list();
             return tool::exit_passed;

@@ -206,6 +206,14 @@ enum FailureAction : uint32_t {
     failure_not_drawn = 3,  // the element (not its next list) is not drawn
 };
 
+// A mouse area as the host built it at install: its record, the record's
+// index in the gauge's mouse-area table, and its box in gauge pixels.
+struct MouseAreaRecord {
+    size_t index = 0;
+    MOUSERECT record{};
+    MOUSE_BOX box{};
+};
+
 // Mouse actions a bench user can perform.
 enum class MouseButton { left, right };
 
@@ -359,6 +367,9 @@ public:
     void repeat();                         // one repeat tick while held
     void release();
     HoverInfo hover(int x, int y) const;
+    // The parent and child areas in table order, as the host built them; empty
+    // while the gauge's table is not registered (before install, after kill).
+    std::vector<MouseAreaRecord> mouse_areas() const;
 
     // Element values as the last update computed them.
     double icon_value(const ELEMENT_HEADER* icon) const;

@@ -262,6 +262,14 @@ HoverInfo GaugeSession::hover(int x, int y) const {
     return areas != nullptr ? detail::hover_at(*areas, {x, y}) : HoverInfo{};
 }
 
+std::vector<MouseAreaRecord> GaugeSession::mouse_areas() const {
+    std::vector<MouseAreaRecord> listed;
+    const detail::MouseAreas* areas = detail::live_mouse(host_.state(), gauge_);
+    if (areas == nullptr) return listed;
+    for (const detail::MouseArea& area : areas->areas) listed.push_back({area.table_index, area.record, area.box});
+    return listed;
+}
+
 // --- element values
 
 double GaugeSession::icon_value(const ELEMENT_HEADER* icon) const {

@@ -124,12 +124,17 @@ int show_gauge(const CommandLine& line, std::ostream& out, std::ostream& err) {
 // ---------------------------------------------------------------------------
 // run
 
-int list_elements(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    if (line.positional.size() != 1) throw UsageError("run --list-elements takes one module or panel file.");
+// --list-elements: each gauge's elements; --list: each gauge, its elements
+// and its mouse areas. Both after one frame, as the host installed them.
+int list_gauges(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    const bool everything = line.has("--list");
+    const std::string option = everything ? "--list" : "--list-elements";
+    if (everything && line.has("--list-elements")) throw UsageError("run takes --list or --list-elements, not both.");
+    if (line.positional.size() != 1) throw UsageError("run " + option + " takes one module or panel file.");
     check_input_file(line.positional[0], input_name(line.positional[0]));
     const ModuleCallOptions calls = module_call_options(line);
-    bench::CrashGuard guard([] { return std::string("the one frame of --list-elements"); },
-                            [] { return std::string("no elements were listed"); }, calls.call_limit_seconds);
+    bench::CrashGuard guard([option] { return "the one frame of " + option; },
+                            [] { return std::string("nothing was listed"); }, calls.call_limit_seconds);
     bench::Host host;
     host.call_module_entries(calls.module_entries);
     bench::panels::LoadedPanel loaded = open_for(host, line, line.positional[0], err);
@@ -137,8 +142,10 @@ int list_elements(const CommandLine& line, std::ostream& out, std::ostream& err)
     panel.start();
     panel.frame();
     for (size_t i = 0; i < panel.gauge_count(); ++i) {
-        out << panel.placed(i).name << ": elements in drawing order, after one frame\n"
-            << element_listing(panel.session(i));
+        const bench::GaugeSession& session = panel.session(i);
+        if (everything) out << gauge_line(session);
+        out << panel.placed(i).name << ": elements in drawing order, after one frame\n" << element_listing(session);
+        if (everything) out << panel.placed(i).name << ": mouse areas in table order, boxes in gauge pixels\n" << mouse_area_listing(session);
     }
     print_notes(host, err);
     return exit_passed;
@@ -392,15 +399,17 @@ const CommandForm run_form = {
     .synopses = {"MODULE.gau SCENARIO [--gauge NAME] [--out DIR] [--references DIR] [--record-references] [--relocate] "
                  "[--sounds DIR]",
                  "PANEL.panel SCENARIO [--out DIR] [--references DIR] [--record-references] [--sounds DIR]",
-                 "MODULE.gau|PANEL.panel --list-elements [--gauge NAME]"},
+                 "MODULE.gau|PANEL.panel --list|--list-elements [--gauge NAME]"},
     .summary = "Runs a scenario (bench/SCENARIOS.md) against the gauge, or the gauges of a panel (docs/panels.md), and "
-               "writes its pictures, filmstrip, event log and result.json; --list-elements lists the elements by "
-               "drawing-order index instead.",
+               "writes its pictures, filmstrip, event log and result.json; --list lists each gauge with its elements and "
+               "mouse areas instead, --list-elements its elements alone.",
     .options = {{"--gauge", "NAME", "the gauge of the module to run (default: its first)"},
                 {"--out", "DIR", "where the outputs go (default: <scenario>.out beside the scenario)"},
                 {"--references", "DIR", "the reference pictures (default: references/ beside the scenario's folder)"},
                 {"--record-references", nullptr, "store a snapshot that has no reference yet as its reference"},
                 {"--sounds", "DIR", "where the sound library looks for sound files (default: the module's folder)"},
+                {"--list", nullptr, "list the gauge (name, version, size), its elements and its mouse areas, each "
+                                    "numbered as every command names it, and stop"},
                 {"--list-elements", nullptr, "list the gauge's elements, as `expect text` numbers them, and stop"},
                 {"--relocate", nullptr, "load the modules away from their preferred base, so the loader relocates them"},
                 timeout_option,
@@ -420,7 +429,8 @@ int show_command(const Arguments& args, std::ostream& out, std::ostream& err) {
 int run_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     return run_subcommand(run_form, args, out, err, [&](const CommandLine& line) {
         bench::load_modules_relocated(line.has("--relocate"));
-        return line.has("--list-elements") ? list_elements(line, out, err) : run_scenario(line, out, err);
+        return line.has("--list") || line.has("--list-elements") ? list_gauges(line, out, err)
+                                                                 : run_scenario(line, out, err);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bench/records/labels.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
@@ -46,7 +47,57 @@ const char* type_name(uint32_t type) {
     }
 }
 
+std::string flags_text(uint32_t flags) {
+    static constexpr std::pair<uint32_t, const char*> names[] = {
+        {MOUSE_LEFTSINGLE, "press"}, {MOUSE_LEFTDRAG, "drag"}, {MOUSE_DOWN_REPEAT, "repeat"}};
+    std::string text;
+    auto add = [&text](const std::string& word) {
+        if (!text.empty()) text += '+';
+        text += word;
+    };
+    for (const auto& [flag, name] : names) {
+        if ((flags & flag) == 0) continue;
+        add(name);
+        flags &= ~flag;
+    }
+    if (flags != 0) add(hex(flags));
+    return text.empty() ? "-" : text;
+}
+
+std::string click_text(const MOUSERECT& record) {
+    if (record.rect_type != MOUSE_RECT_CHILD) return "-";
+    if (record.mouse_function != nullptr) return "calls the mouse function";
+    if (record.event_id != 0) return "sends event " + hex(record.event_id);
+    return "nothing";
+}
+
 } // namespace
+
+std::string gauge_line(const bench::GaugeSession& session) {
+    const GAUGEHDR& gauge = *session.gauge();
+    const PIXPOINT size = session.own_size();
+    return bench::records::gauge_label(gauge.gauge_name != nullptr ? gauge.gauge_name : "") + ": version " +
+           std::to_string(gauge.gauge_header_version) + ", " + std::to_string(size.x) + " x " + std::to_string(size.y) +
+           " pixels, " + counted(session.elements().size(), "element", "elements") + ", " +
+           counted(session.mouse_areas().size(), "mouse area", "mouse areas") + "\n";
+}
+
+std::string mouse_area_listing(const bench::GaugeSession& session) {
+    const std::vector<bench::MouseAreaRecord> areas = session.mouse_areas();
+    if (areas.empty()) return "(no mouse areas)\n";
+    std::string text = "record                     box (x,y w x h)   flags              cursor  help    a click\n";
+    for (const bench::MouseAreaRecord& area : areas) {
+        char line[160];
+        const std::string label = bench::records::mouse_record_label(area.index, area.record.rect_type);
+        const std::string box = std::to_string(area.box.x) + "," + std::to_string(area.box.y) + " " +
+                                std::to_string(area.box.width) + " x " + std::to_string(area.box.height);
+        std::snprintf(line, sizeof line, "%-25s  %-16s  %-17s  %6d  0x%04X  ", label.c_str(), box.c_str(),
+                      flags_text(area.record.mouse_flags).c_str(), static_cast<int>(area.record.cursor),
+                      static_cast<unsigned>(area.record.help_id));
+        text += line + click_text(area.record) + "\n";
+    }
+    return text;
+}
 
 std::string element_listing(const bench::GaugeSession& session) {
     std::string text = "index  type    resource  position   flags       after the last update\n";

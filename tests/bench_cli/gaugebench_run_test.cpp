@@ -301,6 +301,32 @@ TEST(GaugebenchRun, ReportsAFileThatIsNotAGaugeModule) {
 
 #endif // DRAVON_MODULE_PATH
 
+#ifdef DRAVON_MODULE_PATH
+// The gauge, its elements and its mouse areas, each named as every other
+// command names it: the child that sends the switch's event is mouse
+// record 1, as in events.jsonl.
+TEST(GaugebenchRun, ListsTheGaugeItsElementsAndItsMouseAreas) {
+    BenchRun run = run_gaugebench({"run", DRAVON_MODULE_PATH, "--list"});
+    EXPECT_EQ(run.exit_code, 0u) << run.err;
+    for (const char* line : { // each a whole line of the listing
+             "gauge \"Dravon\": version 610, 29 x 26 pixels, 2 elements, 2 mouse areas",
+             "Dravon: elements in drawing order, after one frame",
+             "    1  icon         200  0,0        0x00000007  variable 123, value -1",
+             "Dravon: mouse areas in table order, boxes in gauge pixels",
+             "mouse record 0 (parent)    0,0 29 x 26       -                      -1  0xA439  -",
+             "mouse record 1 (child)     1,1 26 x 23       press                   5  0x0000  sends event 0x10144",
+         }) {
+        EXPECT_TRUE(contains(run.out, line)) << line << " is missing from:\n" << run.out;
+    }
+}
+
+TEST(GaugebenchRun, TakesOneOfTheTwoListsNotBoth) {
+    BenchRun run = run_gaugebench({"run", DRAVON_MODULE_PATH, "--list", "--list-elements"});
+    EXPECT_EQ(run.exit_code, 2u);
+    EXPECT_TRUE(contains(run.err, "run takes --list or --list-elements, not both.")) << run.err;
+}
+#endif
+
 #ifdef QUELLAN_MODULE_PATH
 TEST(GaugebenchRun, ListsElementsByTheirDrawingOrderIndex) {
     BenchRun run = run_gaugebench({"run", QUELLAN_MODULE_PATH, "--list-elements"});

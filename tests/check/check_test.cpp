@@ -546,6 +546,6 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--only"}, "--only needs a value (NAME)."},
                     UsageCase{{"a.gau", "b.gau"}, "check takes one module file; 'b.gau' is one too many."},
                     UsageCase{{"--list", "x.gau"}, "--list lists the checks and takes no module; to see a module's "
-                                                   "elements, give `gaugebench run x.gau --list-elements`."}));
+                                                   "gauges, elements and mouse areas, give `gaugebench run x.gau --list`."}));
 
 } // namespace
