@@ -1,6 +1,5 @@
 # add_gauge_bitmaps(<module> [PALETTE <file.png>...] [TRUE_COLOUR <file.png>...])
 #
-# (add_gauge_module(<module> ... BITMAPS PALETTE ... TRUE_COLOUR ...) calls it.)
 # Makes a gauge's bitmaps from PNG pictures at build time, so that an author
 # draws them in any editor: each <name>.png becomes <name>.bmp in the
 # module's bitmap folder (<build folder>/<module>_bitmaps), 8 bits per pixel
@@ -9,7 +8,9 @@
 # transparent pixels. The module's .rc file names them by file name alone
 # (`100 BITMAP "lever.bmp"`): the folder is on its resource include path,
 # and the resources are compiled again when a picture changes. The checked
-# twin (<module>_checked) and the uncovered build (<module>_uncovered) get the same. Needs Pillow (Debian: python3-pil).
+# twin (<module>_checked) and the uncovered build (<module>_uncovered) get
+# the same. Needs Pillow (Debian: python3-pil). add_gauge_module(<module>
+# ... BITMAPS PALETTE ... TRUE_COLOUR ...) calls it.
 include_guard(GLOBAL)
 
 # find_gauge_kit_pillow_python(<variable>): a Python 3 that has Pillow, the
