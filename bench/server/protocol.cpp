@@ -59,7 +59,7 @@ std::string kind_text(Kind kind) {
     case Kind::text: return "a text of at most " + std::to_string(max_rules_bytes) + " bytes";
     case Kind::name:
         return std::string("a name of ") + bench::tool::file_name_rule +
-               ", and not a Windows device's (nul, con, aux, prn, com1 to com9, lpt1 to lpt9)";
+               ", and not a Windows device's (nul, con, aux, prn, com1 to com9, lpt1 to lpt9, conin$, conout$)";
     }
     return "";
 }

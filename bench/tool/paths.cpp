@@ -12,9 +12,10 @@ namespace bench::tool {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::array<std::string_view, 22> device_names = {
-    "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
-    "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9",
+// conin$ and conout$ are the console's input and output, as Wine opens them.
+constexpr std::array<std::string_view, 24> device_names = {
+    "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6",   "com7",    "com8",
+    "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9", "conin$", "conout$",
 };
 
 // The device a single name stands for: Windows reads the name up to its first

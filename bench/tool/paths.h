@@ -1,10 +1,11 @@
 // The one rule for the paths a user names to the bench: on the command line,
 // in a panel file, in a scenario. Windows, and Wine with it, opens a device
 // instead of a file when a path's name is a device's (nul, con, aux, prn,
-// com1 to com9, lpt1 to lpt9, in any case, with any extension, in any
-// folder): reading one gives nothing or waits for ever, writing one throws
-// the bytes away. Such a path is refused before anything runs, as are a
-// folder where a file is meant and a file where a folder is meant.
+// com1 to com9, lpt1 to lpt9, conin$, conout$, in any case, with any
+// extension, in any folder): reading one gives nothing or waits for ever,
+// writing one throws the bytes away. Such a path is refused before anything
+// runs, as are a folder where a file is meant and a file where a folder is
+// meant.
 //
 // Each check throws Error with one sentence naming the path as the user gave
 // it and what it was meant to be (`what`: "scenario file", "picture").

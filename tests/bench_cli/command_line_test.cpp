@@ -172,10 +172,12 @@ const RefusedPath refused_paths[] = {
     {"perf_module_nul", {"perf", "nul.gau"}, "nul.gau names the Windows device NUL"},
     {"show_panel_aux", {"show", "aux.panel", "-o", "x.png"}, "aux.panel names the Windows device AUX"},
     {"serve_module_nul", {"serve", "Nul.gau"}, "Nul.gau names the Windows device NUL"},
+    {"run_scenario_console_input", {"run", "DRAVON", "CONIN$"}, "CONIN$ names the Windows device CONIN$"},
     // Outputs
     {"show_picture_nul", {"show", "DRAVON", "-o", "nul.png"}, "nul.png names the Windows device NUL, which Windows and Wine open instead "
                                           "of a file; give the picture another name."},
     {"show_picture_con_in_a_folder", {"show", "DRAVON", "-o", "pictures/CON.x3.png"}, "pictures/CON.x3.png names the Windows device CON"},
+    {"show_picture_console_output", {"show", "DRAVON", "-o", "conout$.png"}, "conout$.png names the Windows device CONOUT$"},
     {"run_out_nul", {"run", "DRAVON", "ok.scn", "--out", "nul"}, "nul names the Windows device NUL"},
     {"run_out_aux_with_extension", {"run", "DRAVON", "ok.scn", "--out", "aux.out"}, "aux.out names the Windows device AUX, which Windows and Wine "
                                                       "open instead of a file; give the output folder another name."},
