@@ -307,6 +307,18 @@ std::vector<DrawStep> draw_steps(Host::State& state, InstalledTree& tree) {
     return steps;
 }
 
+// Whether `step` draws every pixel of the frame: a picture without
+// transparency at its own size, from the frame's corner over all of it, so
+// that clearing the frame first would change nothing.
+bool covers_frame(const InstalledTree& tree, const DrawStep& step) {
+    const ElementState& element = *step.element;
+    if (element.element->element_type == ELEMENT_TYPE_STRING || element.image == nullptr) return false;
+    if (step.paint.transparent || tree.scaled() || step.at.x != 0 || step.at.y != 0) return false;
+    return element.image->width >= tree.frame.width && element.image->height >= tree.frame.height &&
+           tree.frame.pixels.size() == size_t(tree.frame.width) * size_t(tree.frame.height) &&
+           tree.drawn.size() == tree.frame.pixels.size();
+}
+
 // Everything the steps draw with, as bytes: a field that changes what is
 // drawn belongs here. The pictures are the host's own and never change while
 // installed, so their addresses stand for them.
@@ -380,8 +392,10 @@ void plot_tree(Host::State& state, InstalledTree& tree) {
     const std::vector<DrawStep> steps = draw_steps(state, tree);
     std::string inputs = plot_inputs(state, tree, steps);
     if (tree.frame_serial != 0 && inputs == tree.plotted_inputs) return;
-    fill_words(tree.frame.pixels.data(), tree.frame.pixels.size(), 0);
-    fill_bytes(tree.drawn.data(), tree.drawn.size(), 0);
+    if (steps.empty() || !covers_frame(tree, steps.front())) {
+        fill_words(tree.frame.pixels.data(), tree.frame.pixels.size(), 0);
+        fill_bytes(tree.drawn.data(), tree.drawn.size(), 0);
+    }
     for (const DrawStep& step : steps) {
         if (step.element->element->element_type == ELEMENT_TYPE_STRING) {
             draw_string(tree, step);
