@@ -33,7 +33,9 @@ HANG_SECONDS = 1
 HELD_SECONDS = 1.5
 
 # gdb's commands after the page's start-up commands: stop in the mouse
-# function, say so, show the locals, wait for the test's word, go on.
+# function, say so, show the locals, wait for the test's word, step with a
+# pause longer than the hang watch's limit (stepping lets the host's threads
+# run between the stops, its hang watch among them), go on.
 GDB_COMMANDS = """break flaps_mouse_cb
 continue
 python print("stopped in the mouse function", flush=True)
@@ -43,6 +45,12 @@ import os, time
 while not os.path.exists({release!r}):
     time.sleep(0.05)
 end
+python __import__("time").sleep({pause})
+next
+python __import__("time").sleep({pause})
+next
+python __import__("time").sleep({pause})
+next
 delete
 continue
 """
@@ -89,7 +97,7 @@ class PageDebugsItsGauge(PageTest):
 
         release = self.folder / "release"
         commands = self.folder / "commands.gdb"
-        commands.write_text(GDB_COMMANDS.format(release=str(release)))
+        commands.write_text(GDB_COMMANDS.format(release=str(release), pause=HANG_SECONDS + 1))
         output = self.folder / "gdb.out"
         gdb = subprocess.Popen(shown.split() + ["-batch", "-x", str(commands)], stdin=subprocess.DEVNULL,
                                stdout=output.open("w"), stderr=subprocess.STDOUT)
@@ -126,9 +134,11 @@ class PageDebugsItsGauge(PageTest):
 
         released = time.monotonic()
         release.touch()
-        self.wait_for_state("running", "the page to say the gauge runs again")
         self.wait_for_frames(held, "the frames to go on after the debugger let the gauge go")
-        figure("gdb's continue to the frames going on", time.monotonic() - released)
+        figure("the test's word to gdb (three steps after pauses, continue) to the frames going on",
+               time.monotonic() - released)
+        self.wait_for_state("running", "the page to say the gauge runs again")
+        self.assertNotIn("did not return", self.js("return document.body.innerText"), "the steps were called a hang")
         self.assertNotEqual(self.driver.find_element(By.ID, "run-state").text, "stopped in the debugger")
 
         ended = time.monotonic()
