@@ -1,0 +1,60 @@
+// The stack measure around a call into module code: the window below the
+// call is painted, and read back after it, so a function that writes N
+// bytes of its own frame measures N and a little more (its return address
+// and saved registers); one that goes below the window measures the window.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/host/call_conditions.h"
+#include "bench/host/module_calls.h"
+
+namespace {
+
+template <size_t Bytes>
+[[gnu::noinline]] __stdcall void writes_its_frame() {
+    volatile uint8_t frame[Bytes];
+    for (size_t i = 0; i < Bytes; ++i) frame[i] = 1;
+}
+
+using Function = void(__stdcall*)();
+
+uint32_t measured_bytes(Function function) {
+    bench::empty_call_stack_bytes(); // commits the stack pages the window needs
+    bench::detail::ModuleCalls calls;
+    calls.measure_stack = true;
+    std::vector<std::string> faults;
+    auto call = [&] { function(); };
+    bench::detail::call_module(calls, faults, reinterpret_cast<const void*>(function),
+                               [] { return std::string("a function of the test"); }, call);
+    EXPECT_TRUE(faults.empty());
+    return calls.stack_use.empty() ? 0 : calls.stack_use.front().most_bytes;
+}
+
+TEST(StackMeasure, AFunctionMeasuresTheBytesItsFrameWrote) {
+    struct Case {
+        Function function;
+        uint32_t bytes;
+    };
+    const Case cases[] = {
+        {writes_its_frame<60>, 60},
+        {writes_its_frame<1000>, 1000},
+        {writes_its_frame<4096>, 4096},
+        {writes_its_frame<12000>, 12000},
+    };
+    for (const Case& c : cases) {
+        const uint32_t measured = measured_bytes(c.function);
+        EXPECT_GE(measured, c.bytes);
+        EXPECT_LE(measured, c.bytes + 64) << "a frame of " << c.bytes << " bytes";
+    }
+}
+
+TEST(StackMeasure, AFunctionBelowTheWindowMeasuresTheWindow) {
+    EXPECT_EQ(measured_bytes(writes_its_frame<20000>), 16u * 1024);
+}
+
+TEST(StackMeasure, AnEmptyCallMeasuresItsReturnAddress) { EXPECT_EQ(bench::empty_call_stack_bytes(), 4u); }
+
+} // namespace
