@@ -69,6 +69,11 @@
 include_guard(GLOBAL)
 
 find_program(GAUGE_KIT_PYTHON NAMES python3 DOC "the Python 3 that runs the gauge kit's tools")
+if(NOT GAUGE_KIT_PYTHON)
+    message(WARNING "The gauge kit found no python3: modules build without their .debug files, "
+        "without the link's refusal of global objects that need a constructor, and without the size report. "
+        "Install Python 3, or name it with -DGAUGE_KIT_PYTHON=/path/to/python3.")
+endif()
 
 option(GAUGE_CHECKED_BUILD "also build the modules with trapping undefined-behaviour checks" ON)
 if(NOT DEFINED GAUGE_DIST_DIR)

@@ -114,7 +114,9 @@ TEST_P(WrittenLine, ReadsBackAsTheSameCommand) {
     ASSERT_FALSE(parsed.scenario.lines.empty());
     const Command& read = parsed.scenario.lines.back().command;
     EXPECT_EQ(read.index(), written.command.index());
-    if (!written.holds_nan) EXPECT_TRUE(read == written.command);
+    if (!written.holds_nan) {
+        EXPECT_TRUE(read == written.command);
+    }
     EXPECT_EQ(written_line(read), written.line);
 }
 
