@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "bench/server/access.h"
 #include "bench/server/framing.h"
@@ -34,14 +37,35 @@ bool write_all(HANDLE pipe, const std::string& text) {
     return true;
 }
 
-bool read_exactly(HANDLE pipe, char* data, size_t size) {
-    for (size_t got = 0; got < size;) {
-        DWORD read = 0;
-        if (!ReadFile(pipe, data + got, static_cast<DWORD>(size - got), &read, nullptr) || read == 0) return false;
-        got += read;
+// A pipe read in large pieces, many packets at a time: under Wine each read
+// of a pipe is a round trip through the Wine server.
+class PipeReader {
+public:
+    explicit PipeReader(HANDLE pipe) : pipe_(pipe), piece_(64 * 1024) {}
+    bool read_exactly(char* data, size_t size) {
+        while (size > 0) {
+            if (at_ == end_) {
+                DWORD read = 0;
+                if (!ReadFile(pipe_, piece_.data(), static_cast<DWORD>(piece_.size()), &read, nullptr) || read == 0) {
+                    return false;
+                }
+                at_ = 0;
+                end_ = read;
+            }
+            const size_t taken = std::min(size, end_ - at_);
+            std::memcpy(data, piece_.data() + at_, taken);
+            at_ += taken;
+            data += taken;
+            size -= taken;
+        }
+        return true;
     }
-    return true;
-}
+
+private:
+    HANDLE pipe_;
+    std::vector<char> piece_;
+    size_t at_ = 0, end_ = 0;
+};
 
 std::string quoted_argument(const std::string& argument) {
     std::string quoted = "\"";
@@ -255,7 +279,8 @@ void HostProcess::read_link() {
 }
 
 void HostProcess::read_channel() {
-    read_packets([this](char* data, size_t size) { return read_exactly(channel_, data, size); });
+    PipeReader channel(channel_);
+    read_packets([&channel](char* data, size_t size) { return channel.read_exactly(data, size); });
     WaitForSingleObject(process_, INFINITE);
     DWORD exit_code = 0;
     GetExitCodeProcess(process_, &exit_code);

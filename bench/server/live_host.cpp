@@ -770,24 +770,29 @@ void LiveHost::save(const std::string& name, uint64_t page) {
 
 namespace {
 
-// Messages to the server, as packets (framing.h).
+// Messages to the server, as packets (framing.h), gathered over a turn and
+// written together: under Wine every write to a pipe or socket is a round trip
+// through the Wine server that costs as much as answering a hundred hovers.
 class Channel : public Output {
 public:
     // `write` sends all of it, or says false when the server is gone.
     explicit Channel(std::function<bool(const char*, size_t)> write) : write_(std::move(write)) {}
     bool gone() const { return gone_; }
-    void message(const Json& message) override { send(framing::packet(framing::Kind::json, dump(message))); }
+    void message(const Json& message) override { gathered_ += framing::packet(framing::Kind::json, dump(message)); }
     void frame(uint64_t frame, const std::vector<unsigned char>& png) override {
         const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-        send(framing::packet(framing::Kind::picture, framing::picture(frame, bytes)));
+        gathered_ += framing::packet(framing::Kind::picture, framing::picture(frame, bytes));
+    }
+    // Writes what the turn gathered.
+    void flush() {
+        // The server is gone: the loop ends and the gauge is killed in order.
+        if (!gone_ && !gathered_.empty() && !write_(gathered_.data(), gathered_.size())) gone_ = true;
+        gathered_.clear();
     }
 
 private:
-    void send(const std::string& packet) {
-        // The server is gone: the loop ends and the gauge is killed in order.
-        if (!gone_ && !write_(packet.data(), packet.size())) gone_ = true;
-    }
     std::function<bool(const char*, size_t)> write_;
+    std::string gathered_;
     bool gone_ = false;
 };
 
@@ -826,12 +831,12 @@ public:
         return taken;
     }
 
-private:
     static bool is_hover(const Json& message) {
         return message.contains("command") && message["command"].is_object() &&
                message["command"].value("cmd", "") == "hover";
     }
 
+private:
     void read() {
         std::string text;
         while (read_line_(text)) {
@@ -901,6 +906,7 @@ int run_live_host(const LiveOptions& options, const ServerWays& ways) {
     LiveHost live(options, channel);
     live.start();
     live.publish();
+    channel.flush();
     Commands commands(link ? std::function<bool(std::string&)>([&link](std::string& line) { return link->read_line(line); })
                            : [](std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); });
     auto next = live.tick();
@@ -909,7 +915,9 @@ int run_live_host(const LiveOptions& options, const ServerWays& ways) {
         // What changed is published once for the commands taken together.
         std::vector<Commands::Line> lines = commands.next(next, commands_per_turn, ended);
         if (ended || channel.gone()) return 0;
+        bool only_hovers = true; // a hover changes nothing there is to publish
         for (const Commands::Line& line : lines) {
+            only_hovers = only_hovers && Commands::is_hover(line.message);
             // The server sent it checked: {"page": N, "command": {...}}.
             const Json& message = line.message;
             if (message.contains("reload")) {
@@ -922,8 +930,10 @@ int run_live_host(const LiveOptions& options, const ServerWays& ways) {
                 live.handle(message["command"], line.page);
             }
         }
+        const auto due = next;
         next = live.tick();
-        live.publish();
+        if (!only_hovers || next != due) live.publish();
+        channel.flush();
     }
 }
 

@@ -7,6 +7,8 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 
+#include "bench/server/gathering_stream.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -27,6 +30,7 @@
 #include "bench/host/debugger.h"
 #include "bench/panels/panel_file.h"
 #include "bench/panels/panel_loading.h"
+#include "bench/scenario/audrel_link.h"
 #include "bench/server/access.h"
 #include "bench/server/file_time.h"
 #include "bench/server/host_process.h"
@@ -76,14 +80,19 @@ public:
     // replaces a queued one of its kind that has not gone yet: the newest wins.
     void send(std::shared_ptr<const std::string> data, Outgoing kind = Outgoing::message);
     uint64_t id() const { return id_; }
-    // A page's hover questions: one at a time goes to the host, and of those
-    // asked meanwhile only the newest waits, so that a flood of them costs
-    // the host no more than one page hovering.
+    // A page's hover questions: one at a time goes to the host, at most one
+    // a host frame (what is under the pointer changes only from frame to
+    // frame), and of those asked meanwhile only the newest waits, so that a
+    // flood of them costs the host no more than one page hovering.
     struct Hovering {
         std::optional<std::chrono::steady_clock::time_point> asked; // a question the host has not answered
+        std::chrono::steady_clock::time_point last_asked{};
         std::optional<Json> next;
+        bool waking = false; // the timer will ask `next`
     };
     Hovering& hovering() { return hovering_; }
+    // Runs `then` at `when` (one such wait at a time), unless the page has closed by then.
+    void wake_at(std::chrono::steady_clock::time_point when, std::function<void()> then);
     // Ends the connection at once. Safe while the bench iterates over its
     // pages: the page leaves the bench's list later, on its own turn.
     void close();
@@ -97,13 +106,14 @@ private:
     void write();
     bool take_token();
 
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<GatheringStream> ws_;
     beast::flat_buffer buffer_;
     Bench& bench_;
     uint64_t id_;
     std::deque<Queued> queue_;
     size_t queued_bytes_ = 0;
     Hovering hovering_;
+    net::steady_timer wake_timer_{ws_.get_executor()};
     bool writing_ = false;
     bool open_ = false;
     double tokens_ = message_burst;
@@ -134,6 +144,8 @@ public:
     void left(PageSocket* page);
     void page_message(PageSocket& page, const std::string& text);
     void forward(PageSocket& page, const Json& command);
+    bool hover_now(PageSocket& page, const Json& command);
+    void ask_waiting_hover(PageSocket& page);
 
     // Runs `step`; what it throws is told on standard error and ends nothing
     // but that step. The server's handlers each run inside one.
@@ -369,13 +381,8 @@ void Bench::host_message(const std::string& text) {
         send_to(to, dump(message));
         auto page = pages_.find(to);
         if (type == "hover" && page != pages_.end()) {
-            PageSocket::Hovering& hovering = page->second->hovering();
-            hovering.asked.reset();
-            if (hovering.next) {
-                Json next = std::move(*hovering.next);
-                hovering.next.reset();
-                forward(*page->second, next);
-            }
+            page->second->hovering().asked.reset();
+            ask_waiting_hover(*page->second);
         }
         return;
     }
@@ -496,16 +503,42 @@ void Bench::page_message(PageSocket& page, const std::string& text) {
 // An answer lost with a host that ended is not waited for longer than this.
 constexpr auto hover_answer_wait = std::chrono::seconds(1);
 
-void Bench::forward(PageSocket& page, const Json& command) {
-    if (command["cmd"] == "hover") {
-        PageSocket::Hovering& hovering = page.hovering();
-        auto now = std::chrono::steady_clock::now();
-        if (hovering.asked && now - *hovering.asked < hover_answer_wait) {
-            hovering.next = command;
-            return;
-        }
-        hovering.asked = now;
+// A page's hovers go to the host at most once a host frame.
+constexpr auto hover_gap = std::chrono::microseconds(1000000 / gaugebench::host_frames_per_second);
+
+// Whether `command`, a hover, goes to the host now; if not, it waits as the
+// page's newest and is asked when the host has answered and the gap is over.
+bool Bench::hover_now(PageSocket& page, const Json& command) {
+    PageSocket::Hovering& hovering = page.hovering();
+    const auto now = std::chrono::steady_clock::now();
+    const bool answered = !hovering.asked || now - *hovering.asked >= hover_answer_wait;
+    if (answered && now - hovering.last_asked >= hover_gap) {
+        hovering.asked = hovering.last_asked = now;
+        hovering.next.reset();
+        return true;
     }
+    hovering.next = command;
+    if (answered && !hovering.waking) {
+        hovering.waking = true;
+        page.wake_at(hovering.last_asked + hover_gap, [this, &page] {
+            page.hovering().waking = false;
+            ask_waiting_hover(page);
+        });
+    }
+    return false;
+}
+
+// The hover that waited, if any, now that the host may be asked again.
+void Bench::ask_waiting_hover(PageSocket& page) {
+    PageSocket::Hovering& hovering = page.hovering();
+    if (!hovering.next) return;
+    Json next = std::move(*hovering.next);
+    hovering.next.reset();
+    survive("a page's hover", [&] { forward(page, next); });
+}
+
+void Bench::forward(PageSocket& page, const Json& command) {
+    if (command["cmd"] == "hover" && !hover_now(page, command)) return;
     remember(command);
     host_->send(dump({{"page", page.id()}, {"command", command}}));
 }
@@ -610,11 +643,19 @@ void PageSocket::run(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(max_message_bytes);
     ws_.auto_fragment(false); // a message goes as one frame: the page reads it in one piece
+    ws_.next_layer().owned_by(shared_from_this());
     ws_.async_accept(request, [self = shared_from_this()](const beast::error_code& failed) {
         if (failed) return;
         self->open_ = true;
         self->bench_.joined(self);
         self->read();
+    });
+}
+
+void PageSocket::wake_at(std::chrono::steady_clock::time_point when, std::function<void()> then) {
+    wake_timer_.expires_at(when);
+    wake_timer_.async_wait([self = shared_from_this(), then = std::move(then)](const beast::error_code& failed) {
+        if (!failed && self->open_) then();
     });
 }
 
@@ -696,6 +737,7 @@ void PageSocket::close() {
     open_ = false;
     while (queue_.size() > (writing_ ? 1u : 0u)) queue_.pop_back(); // a write on its way still reads the first
     bench_.left(this);
+    wake_timer_.cancel();
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).socket().close(ignored);

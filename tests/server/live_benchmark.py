@@ -1,19 +1,22 @@
 """The live bench's speed, printed: the latency from a click sent by a page
 to the changed frame that page receives (median and worst of a few hundred),
-the same for a set while sixty other pages flood the bench with hovers,
+the same for a set, alone and while sixty other pages flood the bench with
+hovers from processes of their own,
 and the frames per second the bench holds on the demo panel with one page
 and with ten. A benchmark, not a test: it fails only when the bench does not
 answer at all.
 
     /usr/bin/python3 tests/server/live_benchmark.py   (GAUGEBENCH, GAUGE_DIST_DIR as for the tests)
 """
+import multiprocessing
+import os
 import random
 import statistics
 import threading
 import time
 
 from bench_paths import DIST, GAUGEBENCH, module
-from live_client import LiveBench, is_frame, is_type, keep_moving_the_handle
+from live_client import LiveBench, Page, is_frame, is_type, keep_moving_the_handle
 
 CLICKS = 300
 MEASURE_SECONDS = 10
@@ -72,43 +75,67 @@ def frames_per_second(pages):
     return received, host, min(c[0] for c in counts)
 
 
-def set_to_frame_among_busy_pages(busy=60, sets=100):
+def hover_flat_out(host, port, token, pages, ready, stop):
+    """`pages` connections that each hover as fast as the bench lets them
+    and read what comes back, until `stop`; a process of its own, so that
+    the flood reaches the bench at its full rate and does not hold back the
+    measuring page's own client."""
+    floods = [Page(host, port, token=token) for _ in range(pages)]
+
+    def flood(flooder):
+        while not stop.is_set():
+            try:
+                flooder.send({"cmd": "hover", "x": 13, "y": 12})
+                time.sleep(1 / 250)  # beyond the rate: the bench drops what is over
+            except OSError:
+                return
+
+    def drain(flooder):
+        while not stop.is_set():
+            try:
+                flooder.receive(timeout=1)
+            except (TimeoutError, OSError, ValueError):
+                pass
+
+    for flooder in floods:
+        for work in (flood, drain):
+            threading.Thread(target=work, args=(flooder,), daemon=True).start()
+    ready.set()
+    stop.wait()
+    os._exit(0)  # the threads may sit in a blocked send
+
+
+def set_to_frame_among_busy_pages(busy=60, sets=100, pages_per_process=10):
     """One page sets the switch's variable and waits for the changed frame
-    while `busy` other pages hover as fast as the bench lets them."""
+    while `busy` other pages hover as fast as the bench lets them. The sets
+    fall anywhere in the host's frame period, as a user's do."""
     with LiveBench(GAUGEBENCH, module("Dravon")) as bench:
         page = bench.connect()
         page.receive_until(is_frame)
-        stop = threading.Event()
-        floods = [bench.connect() for _ in range(busy)]
-
-        def flood(flooder):
-            while not stop.is_set():
-                try:
-                    flooder.send({"cmd": "hover", "x": 13, "y": 12})
-                    time.sleep(1 / 250)  # beyond the rate: the bench drops what is over
-                except OSError:
-                    return
-
-        def drain(flooder):
-            while not stop.is_set():
-                try:
-                    flooder.receive(timeout=1)
-                except (TimeoutError, OSError, ValueError):
-                    pass
-
-        threads = [threading.Thread(target=f, args=(p,), daemon=True) for p in floods for f in (flood, drain)]
-        for thread in threads:
-            thread.start()
+        stop = multiprocessing.Event()
+        floods = []
+        for first in range(0, busy, pages_per_process):
+            ready = multiprocessing.Event()
+            process = multiprocessing.Process(target=hover_flat_out, args=(
+                bench.host, bench.port, bench.token, min(pages_per_process, busy - first), ready, stop))
+            process.start()
+            floods.append((process, ready))
+        for process, ready in floods:
+            if not ready.wait(timeout=60):
+                raise RuntimeError("the busy pages could not all connect")
         time.sleep(2)  # the floods are on
         latencies = []
         for i in range(sets):
+            time.sleep(random.uniform(0, 0.0556))
             sent = time.perf_counter()
             page.send({"cmd": "set", "var": 123, "value": (i + 1) % 2})
             page.receive_until(is_frame, timeout=10)
             latencies.append((time.perf_counter() - sent) * 1000)
         stop.set()
-        for flooder in floods:
-            flooder.sock.close()
+        for process, _ in floods:
+            process.join(timeout=10)
+            if process.is_alive():
+                process.kill()
         page.close()
     return latencies
 
@@ -120,10 +147,13 @@ def main():
           f"median {statistics.median(latencies):.1f} ms, 95th percentile "
           f"{statistics.quantiles(latencies, n=20)[-1]:.1f} ms, worst {max(latencies):.1f} ms, "
           f"best {min(latencies):.1f} ms (host frame period 55.6 ms)")
-    busy = set_to_frame_among_busy_pages()
-    print(f"set to changed frame on Dravon.gau with 60 other pages hovering as fast as allowed, {len(busy)} sets: "
-          f"median {statistics.median(busy):.1f} ms, 95th percentile {statistics.quantiles(busy, n=20)[-1]:.1f} ms, "
-          f"worst {max(busy):.1f} ms")
+    for busy in (0, 60):
+        latencies = set_to_frame_among_busy_pages(busy)
+        among = f"with {busy} other pages hovering as fast as allowed" if busy else "alone"
+        print(f"set to changed frame on Dravon.gau {among}, {len(latencies)} sets: "
+              f"median {statistics.median(latencies):.1f} ms, 95th percentile "
+              f"{statistics.quantiles(latencies, n=20)[-1]:.1f} ms, worst {max(latencies):.1f} ms (goal: 95th "
+              f"percentile under 100 ms with 60 busy pages)")
     for pages in (1, 10):
         received, host, slowest = frames_per_second(pages)
         print(f"demo panel, {pages:2} page(s) open, every frame changed: host {host:.1f} frames/s, "
