@@ -18,7 +18,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -88,11 +87,8 @@ public:
         std::optional<std::chrono::steady_clock::time_point> asked; // a question the host has not answered
         std::chrono::steady_clock::time_point last_asked{};
         std::optional<Json> next;
-        bool waking = false; // the timer will ask `next`
     };
     Hovering& hovering() { return hovering_; }
-    // Runs `then` at `when` (one such wait at a time), unless the page has closed by then.
-    void wake_at(std::chrono::steady_clock::time_point when, std::function<void()> then);
     // Ends the connection at once. Safe while the bench iterates over its
     // pages: the page leaves the bench's list later, on its own turn.
     void close();
@@ -113,7 +109,6 @@ private:
     std::deque<Queued> queue_;
     size_t queued_bytes_ = 0;
     Hovering hovering_;
-    net::steady_timer wake_timer_{ws_.get_executor()};
     bool writing_ = false;
     bool open_ = false;
     double tokens_ = message_burst;
@@ -145,7 +140,8 @@ public:
     void page_message(PageSocket& page, const std::string& text);
     void forward(PageSocket& page, const Json& command);
     bool hover_now(PageSocket& page, const Json& command);
-    void ask_waiting_hover(PageSocket& page);
+    void ask_waiting_hovers();
+    void plan_hovers();
 
     // Runs `step`; what it throws is told on standard error and ends nothing
     // but that step. The server's handlers each run inside one.
@@ -209,6 +205,9 @@ private:
     std::string rules_;
 
     net::steady_timer watch_;
+    net::steady_timer hover_timer_{io_};
+    bool hover_timer_armed_ = false;
+    std::set<uint64_t> hovering_pages_; // pages with a hover waiting
     // The files watched, with their stamps: the module, or the panel file
     // and every module it names.
     std::map<std::string, std::optional<FileStamp>> stamps_;
@@ -380,10 +379,7 @@ void Bench::host_message(const std::string& text) {
         message.erase("to");
         send_to(to, dump(message));
         auto page = pages_.find(to);
-        if (type == "hover" && page != pages_.end()) {
-            page->second->hovering().asked.reset();
-            ask_waiting_hover(*page->second);
-        }
+        if (type == "hover" && page != pages_.end()) page->second->hovering().asked.reset();
         return;
     }
     if (type == "events") {
@@ -507,34 +503,52 @@ constexpr auto hover_answer_wait = std::chrono::seconds(1);
 constexpr auto hover_gap = std::chrono::microseconds(1000000 / gaugebench::host_frames_per_second);
 
 // Whether `command`, a hover, goes to the host now; if not, it waits as the
-// page's newest and is asked when the host has answered and the gap is over.
+// page's newest. Waiting hovers of every page go together once a host frame,
+// in one write to the host, which answers them in one turn.
 bool Bench::hover_now(PageSocket& page, const Json& command) {
     PageSocket::Hovering& hovering = page.hovering();
     const auto now = std::chrono::steady_clock::now();
     const bool answered = !hovering.asked || now - *hovering.asked >= hover_answer_wait;
-    if (answered && now - hovering.last_asked >= hover_gap) {
+    if (answered && now - hovering.last_asked >= hover_gap && !hovering.next) {
         hovering.asked = hovering.last_asked = now;
-        hovering.next.reset();
         return true;
     }
     hovering.next = command;
-    if (answered && !hovering.waking) {
-        hovering.waking = true;
-        page.wake_at(hovering.last_asked + hover_gap, [this, &page] {
-            page.hovering().waking = false;
-            ask_waiting_hover(page);
-        });
-    }
+    hovering_pages_.insert(page.id());
+    plan_hovers();
     return false;
 }
 
-// The hover that waited, if any, now that the host may be asked again.
-void Bench::ask_waiting_hover(PageSocket& page) {
-    PageSocket::Hovering& hovering = page.hovering();
-    if (!hovering.next) return;
-    Json next = std::move(*hovering.next);
-    hovering.next.reset();
-    survive("a page's hover", [&] { forward(page, next); });
+void Bench::plan_hovers() {
+    if (hover_timer_armed_ || hovering_pages_.empty()) return;
+    hover_timer_armed_ = true;
+    hover_timer_.expires_after(hover_gap);
+    hover_timer_.async_wait([this](const beast::error_code& failed) {
+        hover_timer_armed_ = false;
+        if (!failed) survive("the pages' hovers", [&] { ask_waiting_hovers(); });
+    });
+}
+
+// The hovers that waited, of every page the host has answered.
+void Bench::ask_waiting_hovers() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<uint64_t> waiting(hovering_pages_.begin(), hovering_pages_.end());
+    hovering_pages_.clear();
+    if (!host_alive_) return; // stale by the time a gauge runs again
+    for (uint64_t id : waiting) {
+        auto page = pages_.find(id);
+        if (page == pages_.end() || !page->second->hovering().next) continue;
+        PageSocket::Hovering& hovering = page->second->hovering();
+        if (hovering.asked && now - *hovering.asked < hover_answer_wait) {
+            hovering_pages_.insert(id); // the host has not answered the last yet
+            continue;
+        }
+        Json next = std::move(*hovering.next);
+        hovering.next.reset();
+        hovering.asked = hovering.last_asked = now;
+        host_->send(dump({{"page", id}, {"command", next}}));
+    }
+    plan_hovers();
 }
 
 void Bench::forward(PageSocket& page, const Json& command) {
@@ -652,13 +666,6 @@ void PageSocket::run(http::request<http::string_body> request) {
     });
 }
 
-void PageSocket::wake_at(std::chrono::steady_clock::time_point when, std::function<void()> then) {
-    wake_timer_.expires_at(when);
-    wake_timer_.async_wait([self = shared_from_this(), then = std::move(then)](const beast::error_code& failed) {
-        if (!failed && self->open_) then();
-    });
-}
-
 bool PageSocket::take_token() {
     auto now = std::chrono::steady_clock::now();
     tokens_ = std::min(message_burst, tokens_ + messages_per_second * std::chrono::duration<double>(now - refilled_).count());
@@ -737,7 +744,6 @@ void PageSocket::close() {
     open_ = false;
     while (queue_.size() > (writing_ ? 1u : 0u)) queue_.pop_back(); // a write on its way still reads the first
     bench_.left(this);
-    wake_timer_.cancel();
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).socket().close(ignored);
