@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -117,6 +119,52 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// The open pages
+
+// Adding or removing a page while the list is walked (a broadcast) would be
+// undefined behaviour that crashes only now and then; the list refuses it
+// every time and ends the server with a sentence, so that the fault is found
+// by the first test that walks into it rather than by a user much later.
+class PageList {
+public:
+    // Calls `each` with every page. A page may close meanwhile: it leaves later.
+    template <class Each>
+    void each(Each each) {
+        ++walking_;
+        struct Done {
+            int& walking;
+            ~Done() { --walking; }
+        } done{walking_};
+        for (auto& [id, page] : pages_) each(*page);
+    }
+    PageSocket* find(uint64_t id) const {
+        auto it = pages_.find(id);
+        return it == pages_.end() ? nullptr : it->second.get();
+    }
+    size_t size() const { return pages_.size(); }
+    void add(const std::shared_ptr<PageSocket>& page) {
+        unwalked("added");
+        pages_[page->id()] = page;
+    }
+    void remove(uint64_t id) {
+        unwalked("removed");
+        pages_.erase(id);
+    }
+
+private:
+    void unwalked(const char* change) const {
+        if (walking_ == 0) return;
+        std::fprintf(stderr, "gaugebench serve: a page was %s while the pages were walked, a fault of the server's own; "
+                             "it stops here rather than run on with a broken list\n", change);
+        std::fflush(stderr);
+        std::abort();
+    }
+
+    std::map<uint64_t, std::shared_ptr<PageSocket>> pages_;
+    int walking_ = 0;
+};
+
+// ---------------------------------------------------------------------------
 // The bench: pages, the host process, the module file
 
 class Bench {
@@ -177,7 +225,7 @@ private:
     ServeOptions options_;
     Access access_;
     std::ostream& err_;
-    std::map<uint64_t, std::shared_ptr<PageSocket>> pages_;
+    PageList pages_;
     uint64_t page_ids_ = 0;
     std::unique_ptr<HostProcess> host_;
     bool host_alive_ = false;
@@ -378,8 +426,8 @@ void Bench::host_message(const std::string& text) {
         uint64_t to = message["to"].get<uint64_t>();
         message.erase("to");
         send_to(to, dump(message));
-        auto page = pages_.find(to);
-        if (type == "hover" && page != pages_.end()) page->second->hovering().asked.reset();
+        PageSocket* page = pages_.find(to);
+        if (type == "hover" && page) page->hovering().asked.reset();
         return;
     }
     if (type == "events") {
@@ -450,20 +498,19 @@ void Bench::debugging_ended(const std::string& printed) {
 // A page may close while this runs (PageSocket::close); it leaves pages_ later.
 void Bench::broadcast(const std::string& text, Outgoing kind) {
     auto data = std::make_shared<const std::string>(text);
-    for (auto& [id, page] : pages_) page->send(data, kind);
+    pages_.each([&](PageSocket& page) { page.send(data, kind); });
 }
 
 void Bench::broadcast_binary(std::shared_ptr<const std::string> data) {
-    for (auto& [id, page] : pages_) page->send(data, Outgoing::frame);
+    pages_.each([&](PageSocket& page) { page.send(data, Outgoing::frame); });
 }
 
 void Bench::send_to(uint64_t id, const std::string& text) {
-    auto it = pages_.find(id);
-    if (it != pages_.end()) it->second->send(std::make_shared<const std::string>(text));
+    if (PageSocket* page = pages_.find(id)) page->send(std::make_shared<const std::string>(text));
 }
 
 void Bench::joined(const std::shared_ptr<PageSocket>& page) {
-    pages_[page->id()] = page;
+    pages_.add(page);
     for (const char* type : replayed_types) {
         auto it = latest_.find(type);
         if (it != latest_.end()) page->send(std::make_shared<const std::string>(it->second), outgoing_kind(type));
@@ -475,7 +522,7 @@ void Bench::joined(const std::shared_ptr<PageSocket>& page) {
 // Never while pages_ is iterated: a page that closes during a broadcast
 // leaves on the server's next turn.
 void Bench::left(PageSocket* page) {
-    net::post(io_, [this, id = page->id()] { pages_.erase(id); });
+    net::post(io_, [this, id = page->id()] { pages_.remove(id); });
 }
 
 void Bench::page_message(PageSocket& page, const std::string& text) {
@@ -536,9 +583,9 @@ void Bench::ask_waiting_hovers() {
     hovering_pages_.clear();
     if (!host_alive_) return; // stale by the time a gauge runs again
     for (uint64_t id : waiting) {
-        auto page = pages_.find(id);
-        if (page == pages_.end() || !page->second->hovering().next) continue;
-        PageSocket::Hovering& hovering = page->second->hovering();
+        PageSocket* page = pages_.find(id);
+        if (!page || !page->hovering().next) continue;
+        PageSocket::Hovering& hovering = page->hovering();
         if (hovering.asked && now - *hovering.asked < hover_answer_wait) {
             hovering_pages_.insert(id); // the host has not answered the last yet
             continue;

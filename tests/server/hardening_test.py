@@ -167,6 +167,8 @@ class CannotBeEnded(Served):
         # One page that never reads, behind a small receive window, while
         # the host broadcasts a 14.6 KB rules text many times a second to
         # every page: its queue overflows while a broadcast goes over the pages.
+        # A server that took the page off its list there would end with the
+        # page list's sentence, every time, rather than crash now and then.
         readers = [self.page() for _ in range(2)]
         for reader in readers:
             reader.receive_until(is_frame)
