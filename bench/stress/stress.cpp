@@ -19,6 +19,7 @@
 #include "bench/stress/shrink.h"
 #include "bench/stress/stress_run.h"
 #include "bench/tool/exit_codes.h"
+#include "bench/tool/line_words.h"
 #include "bench/host/gauge_loading.h"
 #include "bench/tool/paths.h"
 #include "bench/tool/text.h"
@@ -202,7 +203,7 @@ std::string scenario_text(const Finding& finding, const FrameSequence& frames, c
          << tool::counted(frames.size(), "frame", "frames") << " and "
          << tool::counted(action_count(frames), "action", "actions") << "; it shows:\n#   "
          << tool::with_full_stop(finding.what) << "\n# replay: gaugebench run " << request.module << " " << file
-         << "\nchecks" << (request.rules.empty() ? "" : " " + request.rules) << "\n"
+         << "\nchecks" << (request.rules.empty() ? "" : " " + tool::written_word(request.rules)) << "\n"
          << scenario_lines(frames);
     return text.str();
 }

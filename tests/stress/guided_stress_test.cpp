@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <regex>
 #include <string>
@@ -111,6 +112,23 @@ TEST(GuidedStressShrinking, LeavesOneFrameOfTheOverflow) {
     const std::vector<Shrunk> shrunk = shrunk_scenarios(run.out);
     ASSERT_FALSE(shrunk.empty()) << run.out;
     EXPECT_NE(run.out.find("shrunk: " + shrunk.front().file + ", 1 frame and 2 actions"), std::string::npos) << run.out;
+}
+
+// The shrunk scenario names the rules file stress was given, quoted where
+// its path holds a blank, so that `run` reads it back as one word.
+TEST(GuidedStressShrinking, NamesARulesFileWhosePathHoldsABlank) {
+    const std::string rules = "rules with blanks.rules";
+    std::ofstream(std::string(STRESS_WORK_DIR) + "/" + rules, std::ios::binary)
+        << std::ifstream(com_dir + "/ComRadioLookup.rules", std::ios::binary).rdbuf();
+    const BenchRun run = run_gaugebench({"stress", module_of("ComRadioLookup"), "--frames", "20000", "--seed", "1",
+                                         "--rules", rules, "--violations", "blank_rules_violations"},
+                                        STRESS_WORK_DIR, 120, STRESS_WORK_DIR);
+    const std::vector<Shrunk> shrunk = shrunk_scenarios(run.out);
+    ASSERT_FALSE(shrunk.empty()) << run.out << run.err;
+    const BenchRun replay =
+        run_gaugebench({"run", module_of("ComRadioLookup"), shrunk.front().file}, STRESS_WORK_DIR, 60, STRESS_WORK_DIR);
+    EXPECT_EQ(replay.exit_code, 1u) << replay.out << replay.err;
+    EXPECT_NE(replay.out.find(shrunk.front().sentence), std::string::npos) << replay.out << replay.err;
 }
 
 TEST(GuidedStressCorrectGauge, GivesNoViolationOnAnySeed) {
