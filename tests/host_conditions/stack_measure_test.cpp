@@ -15,7 +15,7 @@ namespace {
 
 template <size_t Bytes>
 [[gnu::noinline]] __stdcall void writes_its_frame() {
-    volatile uint8_t frame[Bytes];
+    [[maybe_unused]] volatile uint8_t frame[Bytes]; // written, never read: the writes are the point
     for (size_t i = 0; i < Bytes; ++i) frame[i] = 1;
 }
 
