@@ -143,10 +143,10 @@ void LiveHost::reply(uint64_t page, const Json& message) {
     output_.message(addressed);
 }
 
-void LiveHost::error(uint64_t page, const std::string& message) { reply(page, {{"type", "error"}, {"message", message}}); }
+void LiveHost::error(uint64_t page, const std::string& message) { reply(page, error_message(message)); }
 
 void LiveHost::fault(const std::string& sentence) {
-    output_.message({{"type", "fault"}, {"message", in_users_words(sentence)}});
+    output_.message(fault_message(in_users_words(sentence)));
 }
 
 template <class Step>
@@ -508,12 +508,12 @@ void LiveHost::set_rules(const std::string& text, uint64_t page) {
     Json bad = Json::array();
     for (const gaugebench::ParseError& line : parsed.errors) bad.push_back({{"line", line.line}, {"message", line.message}});
     if (!bad.empty()) {
-        reply(page, {{"type", "rules"}, {"ok", false}, {"errors", bad}, {"text", text}});
+        reply(page, rules_message(text, bad, 0));
         return;
     }
     rules_ = std::move(parsed.rules);
     rules_text_ = text;
-    output_.message({{"type", "rules"}, {"ok", true}, {"text", text}, {"count", rules_.size()}});
+    output_.message(rules_message(text, Json::array(), rules_.size()));
 }
 
 void LiveHost::mouse(const std::string& name, const Json& command, uint64_t page) {

@@ -169,6 +169,20 @@ std::optional<Command> parse_command(const std::string& text, std::string& error
 
 std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string error_reply(const std::string& message) { return dump(Json{{"type", "error"}, {"message", message}}); }
+Json error_message(const std::string& sentence) { return {{"type", "error"}, {"message", sentence}}; }
+
+Json fault_message(const std::string& sentence) { return {{"type", "fault"}, {"message", sentence}}; }
+
+Json rules_message(const std::string& text, const Json& bad_lines, size_t count) {
+    Json message = {{"type", "rules"}, {"ok", bad_lines.empty()}, {"text", text}};
+    if (bad_lines.empty()) {
+        message["count"] = count;
+    } else {
+        message["errors"] = bad_lines;
+    }
+    return message;
+}
+
+std::string error_reply(const std::string& message) { return dump(error_message(message)); }
 
 } // namespace live

@@ -68,6 +68,15 @@ std::optional<Command> parse_command(const std::string& text, std::string& error
 // `json` as text; text that is not UTF-8 is replaced, never thrown about.
 std::string dump(const Json& json);
 
+// Every type of message is built in one place (a test holds the sources to
+// it): these builders for the types that several places send.
+//   error: a command that could not be done, in one sentence;
+Json error_message(const std::string& sentence);
+//   fault: a fault of the gauge the host met;
+Json fault_message(const std::string& sentence);
+//   rules: the rules text in force (`count` rules), or one refused for its `bad_lines`.
+Json rules_message(const std::string& text, const Json& bad_lines, size_t count);
+
 // The reply a page gets for a message that was refused.
 std::string error_reply(const std::string& message);
 

@@ -309,7 +309,7 @@ void Bench::start_host(bool restore) {
     std::string error;
     const bool started = debugging_ ? start_debugging(args, error) : host_->start(executable_path(), args, error);
     if (!started) {
-        broadcast(dump({{"type", "fault"}, {"message", error}}));
+        broadcast(dump(fault_message(error)));
         err_ << "gaugebench: " << error << "\n";
         return;
     }

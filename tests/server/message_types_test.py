@@ -14,12 +14,18 @@ def listed_types():
     return set(re.findall(r'^\s*"(\w+)",', table, re.M))
 
 
+def builders():
+    """Every place a message is built in the server's and the host process's
+    sources, by its type: the source files, once for each place."""
+    places = {}
+    for source in sorted(SERVER.glob("*.cpp")):
+        for kind in re.findall(r'\{"type", "(\w+)"\}', source.read_text()):
+            places.setdefault(kind, []).append(source.name)
+    return places
+
+
 def built_types():
-    """Every type a message is built with in the server's and the host process's sources."""
-    built = set()
-    for source in SERVER.glob("*.cpp"):
-        built |= set(re.findall(r'\{"type", "(\w+)"\}', source.read_text()))
-    return built
+    return set(builders())
 
 
 def handled_types():
@@ -35,6 +41,10 @@ class MessageTypes(unittest.TestCase):
         self.assertEqual(built_types() - listed, set(), "built but not listed in protocol.h's message_types")
         self.assertEqual(listed - built_types(), set(), "listed in protocol.h but built nowhere")
         self.assertEqual(handled_types(), listed, "the page's handler and protocol.h's message_types differ")
+
+    def test_each_type_is_built_in_one_place(self):
+        built_twice = {kind: places for kind, places in builders().items() if len(places) > 1}
+        self.assertEqual(built_twice, {}, "a message type built in several places: give it one builder")
 
 
 if __name__ == "__main__":
