@@ -12,7 +12,7 @@
 #include "bench/scenario/outputs.h"
 #include "bench/scenario/runner.h"
 #include "bench/host/call_conditions.h"
-#include "bench/scenario/scenario.h"
+#include "bench/language/scenario.h"
 #include "bench/host/crash_guard.h"
 #include "bench/panels/panel_loading.h"
 #include "bench/records/pe_image.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/scenario/scenario.h"
+#include "bench/language/scenario.h"
 
 namespace gaugebench {
 

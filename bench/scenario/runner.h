@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/scenario/image.h"
-#include "bench/scenario/scenario.h"
+#include "bench/language/scenario.h"
 #include "bench/host/gauge_host.h"
 #include "bench/host/panel_host.h"
 

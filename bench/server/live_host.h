@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/scenario/audrel_link.h"
-#include "bench/scenario/scenario.h"
+#include "bench/language/scenario.h"
 #include "bench/host/crash_guard.h"
 #include "bench/host/gauge_host.h"
 #include "bench/panels/panel_loading.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bench/scenario/scenario.h"
+#include "bench/language/scenario.h"
 #include "bench/tool/paths.h"
 #include "bench/tool/values.h"
 

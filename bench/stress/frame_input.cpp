@@ -2,25 +2,24 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
+#include "bench/host/gauge_host.h"
 #include "bench/tool/text.h"
 #include "bench/tool/values.h"
 
 namespace bench::stress {
 namespace {
 
-std::string point(PIXPOINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-
-std::string mouse_line(const MouseInput& m) {
+gaugebench::Command mouse_command(const MouseInput& m) {
+    using namespace gaugebench;
     switch (m.kind) {
-    case MouseInput::click: return "click " + point(m.at);
-    case MouseInput::right_click: return "click " + point(m.at) + " right";
-    case MouseInput::drag: return "drag " + point(m.at) + " " + point(m.to) + " " + std::to_string(m.count);
-    case MouseInput::hold: return "hold " + point(m.at) + " " + std::to_string(m.count);
-    case MouseInput::hover: return "hover " + point(m.at);
+    case MouseInput::click: return Click{m.at.x, m.at.y, Button::left};
+    case MouseInput::right_click: return Click{m.at.x, m.at.y, Button::right};
+    case MouseInput::drag: return Drag{m.at.x, m.at.y, m.to.x, m.to.y, static_cast<int32_t>(m.count)};
+    case MouseInput::hold: return Hold{m.at.x, m.at.y, static_cast<int32_t>(m.count)};
+    case MouseInput::hover: return Hover{m.at.x, m.at.y};
     }
-    return {};
+    return Hover{m.at.x, m.at.y};
 }
 
 bool has_steps_before(const FrameInput& f) {
@@ -48,26 +47,29 @@ double as_written(double value) {
 }
 
 std::string scenario_lines(const FrameSequence& frames) {
-    std::ostringstream out;
-    int pending_frames = 0;
+    using namespace gaugebench;
+    std::string out;
+    int32_t pending_frames = 0;
+    auto line = [&](const Command& command) { out += written_line(command) + "\n"; };
     auto flush = [&] {
-        if (pending_frames > 0) out << "frames " << pending_frames << "\n";
+        if (pending_frames > 0) line(RunFrames{pending_frames});
         pending_frames = 0;
     };
     for (const FrameInput& f : frames) {
         if (has_steps_before(f)) flush();
-        if (f.reinstall) out << "kill\ninstall\n";
-        if (f.night) out << (*f.night ? "lighting night\n" : "lighting day\n");
-        for (const FailureInput& failure : f.failures) {
-            out << "failure " << tool::hex(failure.key) << (failure.active ? " on" : " off") << "\n";
+        if (f.reinstall) {
+            line(Kill{});
+            line(Install{});
         }
-        for (const VariableInput& v : f.variables) out << "set " << v.id << " " << tool::format_value(v.value) << "\n";
+        if (f.night) line(SetLighting{*f.night, bench::Lighting::default_night_dimming});
+        for (const FailureInput& failure : f.failures) line(SetFailure{failure.key, failure.active});
+        for (const VariableInput& v : f.variables) line(SetVar{v.id, v.value});
         ++pending_frames;
         if (!f.mouse.empty()) flush();
-        for (const MouseInput& m : f.mouse) out << mouse_line(m) << "\n";
+        for (const MouseInput& m : f.mouse) line(mouse_command(m));
     }
     flush();
-    return out.str();
+    return out;
 }
 
 } // namespace bench::stress

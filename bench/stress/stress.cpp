@@ -19,7 +19,6 @@
 #include "bench/stress/shrink.h"
 #include "bench/stress/stress_run.h"
 #include "bench/tool/exit_codes.h"
-#include "bench/tool/line_words.h"
 #include "bench/host/gauge_loading.h"
 #include "bench/tool/paths.h"
 #include "bench/tool/text.h"
@@ -198,14 +197,12 @@ bool replay_shows(const StressRequest& request, const GaugeRules& rules, const F
 
 std::string scenario_text(const Finding& finding, const FrameSequence& frames, const StressRequest& request,
                           const std::string& file) {
-    std::ostringstream text;
-    text << "# Shrunk by gaugebench stress (seed " << request.seed << ") to "
-         << tool::counted(frames.size(), "frame", "frames") << " and "
-         << tool::counted(action_count(frames), "action", "actions") << "; it shows:\n#   "
-         << tool::with_full_stop(finding.what) << "\n# replay: gaugebench run " << request.module << " " << file
-         << "\nchecks" << (request.rules.empty() ? "" : " " + tool::written_word(request.rules)) << "\n"
-         << scenario_lines(frames);
-    return text.str();
+    const std::string shrunk = "Shrunk by gaugebench stress (seed " + std::to_string(request.seed) + ") to " +
+                               tool::counted(frames.size(), "frame", "frames") + " and " +
+                               tool::counted(action_count(frames), "action", "actions") + "; it shows:";
+    return gaugebench::comment_line(shrunk) + "\n" + gaugebench::comment_line("  " + tool::with_full_stop(finding.what)) +
+           "\n" + gaugebench::comment_line("replay: gaugebench run " + request.module + " " + file) + "\n" +
+           gaugebench::written_line(gaugebench::CheckCalls{request.rules}) + "\n" + scenario_lines(frames);
 }
 
 // The folder for the shrunk scenarios, emptied of those of an earlier run

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/scenario/scenario.h"
+#include "bench/language/scenario.h"
 #include "bench/tool/text.h"
 
 namespace gaugebench {

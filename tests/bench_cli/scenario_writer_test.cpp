@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/scenario/scenario.h"
+#include "bench/language/scenario.h"
+#include "framework/mouse.h"
 
 namespace gaugebench {
 namespace {

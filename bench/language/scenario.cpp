@@ -1,4 +1,4 @@
-#include "bench/scenario/scenario.h"
+#include "bench/language/scenario.h"
 
 #include <cctype>
 #include <climits>

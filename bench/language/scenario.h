@@ -11,7 +11,6 @@
 #include <variant>
 #include <vector>
 
-#include "bench/stress/frame_input.h"
 #include "bench/tool/line_words.h" // LineError, which the writer throws
 
 namespace gaugebench {
@@ -121,7 +120,9 @@ std::string cursor_name(int32_t cursor);
 
 // Limits a scenario line may ask for.
 constexpr int32_t max_frames_per_line = 100000;
-constexpr int32_t max_coordinate = bench::stress::farthest_coordinate;
+// The farthest a mouse action's point may lie from the gauge's origin, either
+// way on either axis (stress tries points up to it).
+constexpr int32_t max_coordinate = 100000;
 constexpr int32_t max_steps = 10000;
 constexpr int32_t default_drag_steps = 10;
 
