@@ -22,7 +22,10 @@ void set_variable(FrameInput& frame, uint32_t id, double value) {
     frame.variables.push_back({id, value});
 }
 
-int32_t within_reach(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -farthest_coordinate, farthest_coordinate)); }
+// As far as a scenario line may name a point, so that the shrunk scenario says it.
+int32_t within_reach(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -gaugebench::max_coordinate, gaugebench::max_coordinate));
+}
 
 PIXPOINT within_reach(PIXPOINT p) { return {within_reach(p.x), within_reach(p.y)}; }
 

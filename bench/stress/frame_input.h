@@ -15,10 +15,6 @@
 
 namespace bench::stress {
 
-// The farthest a mouse action's point may lie from the gauge's origin, either
-// way on either axis, as a scenario line may name it.
-constexpr int32_t farthest_coordinate = gaugebench::max_coordinate;
-
 // How often a stressed frame brings each kind of input, guided or not: about
 // fifty kill-and-install cycles in twenty thousand frames, a failure switched
 // in one frame of ten, each variable changed in seven of ten, and up to this
