@@ -29,7 +29,13 @@ bool one_of(const std::string& text, const std::vector<std::string>& list) {
     return false;
 }
 
-std::string shown(const std::string& header) { return "'" + header.substr(0, 100) + "'"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary string.
+std::string shown(const std::string& header) {
+    std::string text(1, '\'');
+    text.append(header, 0, 100);
+    text += '\'';
+    return text;
+}
 
 } // namespace
 
