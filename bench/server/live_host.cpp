@@ -378,14 +378,14 @@ void LiveHost::publish() {
         }
     }
     if (!pending_events_.empty()) {
-        output_.message({{"type", "events"}, {"events", pending_events_}});
+        output_.message(events_message(pending_events_));
         pending_events_ = Json::array();
     }
     if (audrel_) {
         std::vector<std::string> calls = audrel_->recorded_calls();
         if (!calls.empty()) {
             audrel_->clear_recorded_calls();
-            output_.message({{"type", "sounds"}, {"frame", host_.frame_count()}, {"calls", calls}});
+            output_.message(sounds_message(host_.frame_count(), calls));
         }
     }
     Json current = vars();
@@ -414,30 +414,29 @@ Json LiveHost::hello(const std::vector<std::string>& changed) const {
                           {"width", placed.drawn_size.x},
                           {"height", placed.drawn_size.y}});
     }
-    return {{"type", "hello"},
-            {"module", options_.module},
-            {"panel", bench::panels::is_panel_file(options_.module)},
-            {"gauge", gauges.size() == 1 ? gauges[0]["name"] : Json(fs::path(options_.module).stem().string())},
-            {"gauges", gauges},
-            {"width", panel_ ? panel_->width() : 0},
-            {"height", panel_ ? panel_->height() : 0},
-            {"file_time", file_time_},
-            {"reloaded", reloaded},
-            {"sound_folder", sound_folder_},
-            {"failure_keys", failure_keys()},
-            {"rules", rules_text_},
-            {"recordable", can_record()},
-            {"sound", audrel_.has_value()}};
+    return hello_message({.module = options_.module,
+                          .panel = bench::panels::is_panel_file(options_.module),
+                          .gauge = gauges.size() == 1 ? gauges[0]["name"].get<std::string>()
+                                                      : fs::path(options_.module).stem().string(),
+                          .gauges = gauges,
+                          .width = panel_ ? panel_->width() : 0,
+                          .height = panel_ ? panel_->height() : 0,
+                          .file_time = file_time_,
+                          .reloaded = reloaded,
+                          .sound_folder = sound_folder_,
+                          .failure_keys = failure_keys(),
+                          .rules = rules_text_,
+                          .recordable = can_record(),
+                          .sound = audrel_.has_value()});
 }
 
 Json LiveHost::status() const {
-    return {{"type", "status"},
-            {"frame", host_.frame_count()},
-            {"running", running_},
-            {"paused", paused_},
-            {"recording", recording_ != nullptr},
-            {"failures", failures_on_},
-            {"night", night_}};
+    return status_message({.frame = host_.frame_count(),
+                           .running = running_,
+                           .paused = paused_,
+                           .recording = recording_ != nullptr,
+                           .failures = failures_on_,
+                           .night = night_});
 }
 
 Json LiveHost::vars() const {
@@ -450,7 +449,7 @@ Json LiveHost::vars() const {
         if (range != var_ranges_.end()) var["range"] = {range->second.first, range->second.second};
         list.push_back(std::move(var));
     }
-    return {{"type", "vars"}, {"vars", list}};
+    return vars_message(list);
 }
 
 // What the records say about a variable's useful values: a slider's axis
@@ -522,13 +521,12 @@ void LiveHost::mouse(const std::string& name, const Json& command, uint64_t page
         hover_ = PIXPOINT{x, y};
         bench::PanelHit hit;
         bench::HoverInfo info = panel_->hover(x, y, &hit);
-        reply(page, {{"type", "hover"},
-                     {"x", x},
-                     {"y", y},
-                     {"gauge", hit.gauge >= 0 ? panel_->placed(static_cast<size_t>(hit.gauge)).name : std::string()},
-                     {"over", info.over_child},
-                     {"cursor", cursor_name(info.cursor)},
-                     {"help", hex(info.help_id)}});
+        reply(page, hover_message({.x = x,
+                                   .y = y,
+                                   .gauge = hit.gauge >= 0 ? panel_->placed(static_cast<size_t>(hit.gauge)).name : "",
+                                   .over = info.over_child,
+                                   .cursor = cursor_name(info.cursor),
+                                   .help = hex(info.help_id)}));
         return;
     }
     if (name == "click") {
@@ -635,7 +633,7 @@ void LiveHost::record(bool on, uint64_t page) {
         if (!recording_) return;
         recording_->note("end of the recording");
         recording_->ended = true;
-        reply(page, {{"type", "recorded"}, {"lines", recording_->lines.size()}});
+        reply(page, recorded_message(recording_->lines.size()));
         return;
     }
     if (!can_record()) return error(page, "nothing is loaded to record: mend the module and the bench loads it again");
@@ -722,7 +720,7 @@ void LiveHost::mark(const std::string& name, uint64_t page) {
                 "the cursor at (" + std::to_string(hover_->x) + ", " + std::to_string(hover_->y) + ")");
         rec.add(gaugebench::ExpectHelp{info.help_id});
     }
-    reply(page, {{"type", "marked"}, {"name", name}, {"lines", rec.lines.size()}});
+    reply(page, marked_message(name, rec.lines.size()));
 }
 
 void LiveHost::save(const std::string& name, uint64_t page) {
@@ -755,13 +753,10 @@ void LiveHost::save(const std::string& name, uint64_t page) {
         }
         written.push_back(png.generic_string());
     }
-    output_.message({{"type", "saved"},
-                     {"scenario", scenario.generic_string()},
-                     {"references", written},
-                     {"lines", recording_->lines.size()},
-                     {"run", "gaugebench run " + options_.module +
-                                 (options_.gauge.empty() ? "" : " --gauge " + options_.gauge) + " " +
-                                 scenario.generic_string()}});
+    output_.message(saved_message(scenario.generic_string(), written, recording_->lines.size(),
+                                  "gaugebench run " + options_.module +
+                                      (options_.gauge.empty() ? "" : " --gauge " + options_.gauge) + " " +
+                                      scenario.generic_string()));
     recording_.reset();
 }
 

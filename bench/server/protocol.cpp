@@ -169,9 +169,50 @@ std::optional<Command> parse_command(const std::string& text, std::string& error
 
 std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-Json error_message(const std::string& sentence) { return {{"type", "error"}, {"message", sentence}}; }
+Json hello_message(const Hello& hello) {
+    return {{"type", "hello"},
+            {"module", hello.module},
+            {"panel", hello.panel},
+            {"gauge", hello.gauge},
+            {"gauges", hello.gauges},
+            {"width", hello.width},
+            {"height", hello.height},
+            {"file_time", hello.file_time},
+            {"reloaded", hello.reloaded},
+            {"sound_folder", hello.sound_folder},
+            {"failure_keys", hello.failure_keys},
+            {"rules", hello.rules},
+            {"recordable", hello.recordable},
+            {"sound", hello.sound}};
+}
 
-Json fault_message(const std::string& sentence) { return {{"type", "fault"}, {"message", sentence}}; }
+Json status_message(const Status& status) {
+    return {{"type", "status"},
+            {"frame", status.frame},
+            {"running", status.running},
+            {"paused", status.paused},
+            {"recording", status.recording},
+            {"failures", status.failures},
+            {"night", status.night}};
+}
+
+Json vars_message(const Json& vars) { return {{"type", "vars"}, {"vars", vars}}; }
+
+Json events_message(const Json& events) { return {{"type", "events"}, {"events", events}}; }
+
+Json sounds_message(uint64_t frame, const std::vector<std::string>& calls) {
+    return {{"type", "sounds"}, {"frame", frame}, {"calls", calls}};
+}
+
+Json hover_message(const Hover& hover) {
+    return {{"type", "hover"},
+            {"x", hover.x},
+            {"y", hover.y},
+            {"gauge", hover.gauge},
+            {"over", hover.over},
+            {"cursor", hover.cursor},
+            {"help", hover.help}};
+}
 
 Json rules_message(const std::string& text, const Json& bad_lines, size_t count) {
     Json message = {{"type", "rules"}, {"ok", bad_lines.empty()}, {"text", text}};
@@ -180,6 +221,36 @@ Json rules_message(const std::string& text, const Json& bad_lines, size_t count)
     } else {
         message["errors"] = bad_lines;
     }
+    return message;
+}
+
+Json fault_message(const std::string& sentence) { return {{"type", "fault"}, {"message", sentence}}; }
+
+Json crashed_message(uint32_t exit_code, const std::string& sentence) {
+    return {{"type", "crashed"}, {"exit_code", exit_code}, {"message", sentence}};
+}
+
+Json refused_message(const std::string& file_time, const std::string& sentence, const std::string& findings) {
+    return {{"type", "refused"}, {"file_time", file_time}, {"message", sentence}, {"findings", findings}};
+}
+
+Json marked_message(const std::string& name, size_t lines) {
+    return {{"type", "marked"}, {"name", name}, {"lines", lines}};
+}
+
+Json recorded_message(size_t lines) { return {{"type", "recorded"}, {"lines", lines}}; }
+
+Json saved_message(const std::string& scenario, const Json& references, size_t lines, const std::string& run) {
+    return {{"type", "saved"}, {"scenario", scenario}, {"references", references}, {"lines", lines}, {"run", run}};
+}
+
+Json error_message(const std::string& sentence) { return {{"type", "error"}, {"message", sentence}}; }
+
+Json debugger_message(const std::string& state, bool debugging, const std::string& sentence, uint64_t stops,
+                      const Json& attach) {
+    Json message = {
+        {"type", "debugger"}, {"state", state}, {"debugging", debugging}, {"message", sentence}, {"stops", stops}};
+    if (!attach.is_null()) message["attach"] = attach;
     return message;
 }
 

@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -68,14 +70,67 @@ std::optional<Command> parse_command(const std::string& text, std::string& error
 // `json` as text; text that is not UTF-8 is replaced, never thrown about.
 std::string dump(const Json& json);
 
-// Every type of message is built in one place (a test holds the sources to
-// it): these builders for the types that several places send.
-//   error: a command that could not be done, in one sentence;
-Json error_message(const std::string& sentence);
+// Every type of message a page is sent is built by its builder here, and
+// only there (a test holds the sources to it), so each type's fields are
+// written down once.
+//   hello: what is loaded, shown first by every page;
+struct Hello {
+    std::string module;      // the module or panel file as the user named it
+    bool panel = false;      // whether `module` is a panel file
+    std::string gauge;       // the one gauge's name, or the module's stem for several
+    Json gauges;             // [{name, x, y, width, height}] in panel pixels
+    int width = 0, height = 0;
+    std::string file_time;   // when `module` last changed
+    Json reloaded;           // [{file, time}] the files whose change brought this load
+    std::string sound_folder;
+    std::vector<uint32_t> failure_keys;
+    std::string rules;       // the rules text in force
+    bool recordable = false; // whether a session can be recorded now
+    bool sound = false;      // whether the sound library is loaded
+};
+Json hello_message(const Hello& hello);
+//   status: the host's frame and its switches;
+struct Status {
+    uint64_t frame = 0;
+    bool running = false, paused = false, recording = false;
+    std::set<uint32_t> failures; // the failure keys switched on
+    bool night = false;
+};
+Json status_message(const Status& status);
+//   vars: [{id, value, read, range?}], every variable a gauge read or a page set;
+Json vars_message(const Json& vars);
+//   events: the events sent since the last report;
+Json events_message(const Json& events);
+//   sounds: the sound-library calls since the last report, at `frame`;
+Json sounds_message(uint64_t frame, const std::vector<std::string>& calls);
+//   hover: what is under the pointer at (`x`, `y`), for the page that asked;
+struct Hover {
+    int x = 0, y = 0;
+    std::string gauge;  // the gauge under the pointer, or empty
+    bool over = false;  // whether the pointer is over a mouse area
+    std::string cursor; // the cursor's name
+    std::string help;   // the help id, in hexadecimal
+};
+Json hover_message(const Hover& hover);
+//   rules: the rules text in force (`count` rules), or one refused for its `bad_lines`;
+Json rules_message(const std::string& text, const Json& bad_lines, size_t count);
 //   fault: a fault of the gauge the host met;
 Json fault_message(const std::string& sentence);
-//   rules: the rules text in force (`count` rules), or one refused for its `bad_lines`.
-Json rules_message(const std::string& text, const Json& bad_lines, size_t count);
+//   crashed: the host process ended with `exit_code`, in one sentence;
+Json crashed_message(uint32_t exit_code, const std::string& sentence);
+//   refused: a changed module file check refused, with its findings;
+Json refused_message(const std::string& file_time, const std::string& sentence, const std::string& findings);
+//   marked: a mark `name` added to the recording, now `lines` long;
+Json marked_message(const std::string& name, size_t lines);
+//   recorded: the recording stopped at `lines` lines;
+Json recorded_message(size_t lines);
+//   saved: the recording written as `scenario` with its `references`, and the command that replays it;
+Json saved_message(const std::string& scenario, const Json& references, size_t lines, const std::string& run);
+//   error: a command that could not be done, in one sentence;
+Json error_message(const std::string& sentence);
+//   debugger: the debug action's `state`, with how to attach (`attach`, or null) once ready.
+Json debugger_message(const std::string& state, bool debugging, const std::string& sentence, uint64_t stops,
+                      const Json& attach);
 
 // The reply a page gets for a message that was refused.
 std::string error_reply(const std::string& message);

@@ -341,9 +341,7 @@ bool Bench::start_debugging(std::vector<std::string> args, std::string& error) {
 
 // A debugger state for every page, kept for a page that opens later.
 void Bench::tell_debugger_state(const std::string& state, const std::string& sentence) {
-    Json message = {{"type", "debugger"}, {"state", state},          {"debugging", debugging_},
-                    {"message", sentence}, {"stops", debug_stops_}};
-    if (!debug_attach_.is_null()) message["attach"] = debug_attach_;
+    Json message = debugger_message(state, debugging_, sentence, debug_stops_, debug_attach_);
     broadcast(dump(message));
     // A page that opens later is told of a session, not of one that has ended.
     if (state == "off") latest_.erase("debugger");
@@ -477,7 +475,7 @@ void Bench::host_ended(uint32_t exit_code, const std::string& printed) {
     }
     while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r')) sentence.pop_back();
     if (sentence.empty()) sentence = "the host process ended with exit code " + std::to_string(exit_code);
-    Json crashed = {{"type", "crashed"}, {"exit_code", exit_code}, {"message", sentence}};
+    Json crashed = crashed_message(exit_code, sentence);
     err_ << "gaugebench: " << sentence << "\n";
     latest_["crashed"] = dump(crashed);
     broadcast(latest_["crashed"]);
@@ -679,10 +677,9 @@ void Bench::module_changed(const std::vector<std::string>& changed) {
     std::string findings;
     std::string refused = refusal(findings);
     if (!refused.empty()) {
-        Json message = {{"type", "refused"},
-                        {"file_time", file_time_text(options_.module)},
-                        {"message", refused + (host_alive_ ? "; what was loaded before keeps running" : "")},
-                        {"findings", findings}};
+        Json message = refused_message(file_time_text(options_.module),
+                                       refused + (host_alive_ ? "; what was loaded before keeps running" : ""),
+                                       findings);
         latest_["refused"] = dump(message);
         broadcast(latest_["refused"]);
         return;

@@ -16,16 +16,22 @@ def listed_types():
 
 def builders():
     """Every place a message is built in the server's and the host process's
-    sources, by its type: the source files, once for each place."""
+    sources, by its type: (source file, the function around it), once for
+    each place."""
     places = {}
     for source in sorted(SERVER.glob("*.cpp")):
-        for kind in re.findall(r'\{"type", "(\w+)"\}', source.read_text()):
-            places.setdefault(kind, []).append(source.name)
+        function = None
+        for line in source.read_text().splitlines():
+            opened = re.match(r"^[^\s/#}].*?(\w+)\(", line)
+            if opened:
+                function = opened.group(1)
+            for kind in re.findall(r'\{"type", "(\w+)"\}|\["type"\] =', line):
+                places.setdefault(kind or "(set by hand)", []).append((source.name, function))
     return places
 
 
 def built_types():
-    return set(builders())
+    return set(builders()) - {"(set by hand)"}
 
 
 def handled_types():
@@ -42,10 +48,12 @@ class MessageTypes(unittest.TestCase):
         self.assertEqual(listed - built_types(), set(), "listed in protocol.h but built nowhere")
         self.assertEqual(handled_types(), listed, "the page's handler and protocol.h's message_types differ")
 
-    def test_each_type_is_built_in_one_place(self):
-        built_twice = {kind: places for kind, places in builders().items() if len(places) > 1}
-        self.assertEqual(built_twice, {}, "a message type built in several places: give it one builder")
-
+    def test_each_type_is_built_only_by_its_builder(self):
+        """protocol.cpp's `<type>_message` builds the message of that type,
+        and nothing else builds one."""
+        elsewhere = {kind: places for kind, places in builders().items()
+                     if places != [("protocol.cpp", kind + "_message")]}
+        self.assertEqual(elsewhere, {}, "a message type built beside its builder: call protocol.h's <type>_message")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
