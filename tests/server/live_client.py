@@ -154,13 +154,19 @@ class Page:
     def receive_until(self, predicate, timeout=10):
         """Messages until one satisfies `predicate`; that one is returned."""
         deadline = time.monotonic() + timeout
+        seen = {}  # what came instead, for the failure's sentence
         while True:
             left = deadline - time.monotonic()
-            if left <= 0:
-                raise TimeoutError("no such message arrived in time")
-            message = self.receive(timeout=left)
+            try:
+                if left <= 0:
+                    raise socket.timeout()
+                message = self.receive(timeout=left)
+            except socket.timeout:
+                raise TimeoutError(f"no such message arrived within {timeout} s; the page got {seen or 'nothing'}") from None
             if predicate(message):
                 return message
+            kind = "frames up to" if isinstance(message, Frame) else message.get("type", "?")
+            seen[kind] = message.frame if isinstance(message, Frame) else seen.get(kind, 0) + 1
 
     def close(self):
         try:
