@@ -33,17 +33,62 @@ std::optional<Head> read_head(const char (&head)[head_bytes]) {
     return Head{kind, static_cast<size_t>(length - 1)};
 }
 
-std::string picture(uint64_t frame, std::string_view png) {
+std::string picture(const PictureHead& head, const std::vector<Region>& regions) {
+    size_t size = picture_head_bytes;
+    for (const Region& region : regions) size += region_head_bytes + region.png.size();
     std::string out;
-    out.reserve(frame_count_bytes + png.size());
-    put_little_endian(out, frame, frame_count_bytes);
-    out.append(png);
+    out.reserve(size);
+    put_little_endian(out, head.frame, 8);
+    put_little_endian(out, head.number, 4);
+    put_little_endian(out, head.base, 4);
+    put_little_endian(out, head.width, 2);
+    put_little_endian(out, head.height, 2);
+    put_little_endian(out, regions.size(), 2);
+    for (const Region& region : regions) {
+        for (int value : {region.x, region.y, region.width, region.height}) put_little_endian(out, value, 2);
+        put_little_endian(out, region.png.size(), 4);
+        out.append(reinterpret_cast<const char*>(region.png.data()), region.png.size());
+    }
     return out;
 }
 
-std::optional<uint64_t> picture_frame(std::string_view picture) {
-    if (picture.size() <= frame_count_bytes) return std::nullopt;
-    return get_little_endian(picture.data(), frame_count_bytes);
+std::optional<PictureHead> picture_head(std::string_view picture) {
+    if (picture.size() < picture_head_bytes) return std::nullopt;
+    const char* at = picture.data();
+    PictureHead head;
+    head.frame = get_little_endian(at, 8);
+    head.number = static_cast<uint32_t>(get_little_endian(at + 8, 4));
+    head.base = static_cast<uint32_t>(get_little_endian(at + 12, 4));
+    head.width = static_cast<int>(get_little_endian(at + 16, 2));
+    head.height = static_cast<int>(get_little_endian(at + 18, 2));
+    return head;
+}
+
+std::string picture_update(std::string_view whole, std::string_view partial) {
+    std::string out;
+    out.reserve(4 + whole.size() + partial.size());
+    put_little_endian(out, whole.size(), 4);
+    out.append(whole);
+    out.append(partial);
+    return out;
+}
+
+std::optional<PictureUpdate> read_picture_update(std::string_view payload) {
+    if (payload.size() < 4) return std::nullopt;
+    const size_t whole_bytes = get_little_endian(payload.data(), 4);
+    if (whole_bytes > payload.size() - 4) return std::nullopt;
+    const std::string_view whole = payload.substr(4, whole_bytes);
+    const std::string_view partial = payload.substr(4 + whole_bytes);
+    std::optional<PictureHead> head = picture_head(whole);
+    if (!head || head->base != 0) return std::nullopt;
+    PictureUpdate update{*head, 0, std::make_shared<const std::string>(whole), nullptr};
+    if (!partial.empty()) {
+        std::optional<PictureHead> drawn_on = picture_head(partial);
+        if (!drawn_on || drawn_on->number != head->number || drawn_on->base == 0) return std::nullopt;
+        update.base = drawn_on->base;
+        update.partial = std::make_shared<const std::string>(partial);
+    }
+    return update;
 }
 
 } // namespace live::framing

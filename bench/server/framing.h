@@ -1,24 +1,43 @@
-// The live bench's frames and packets, in one place:
-//   - a picture, as the host process sends it and as a page receives it in a
-//     binary WebSocket message: the frame count (8 bytes, little endian),
-//     then the PNG;
-//   - a packet on the pipe from the host process to the server: the length
-//     of what follows (4 bytes, little endian), a kind byte ('J' a JSON
-//     message, 'F' a picture), the payload.
+// The live bench's pictures and packets, in one place.
+//
+// A picture, as a page receives it in a binary WebSocket message (every
+// number little endian):
+//   frame    8 bytes  the host's frame count when it was drawn
+//   number   4 bytes  the picture's number, counted by the host process from 1
+//   base     4 bytes  0: a whole picture; else the number of the picture
+//                     whose regions this one redraws (a partial picture)
+//   width    2 bytes  the whole picture's size
+//   height   2 bytes
+//   regions  2 bytes  how many follow, each:
+//     x, y, w, h  2 bytes each, where the region lies in the picture
+//     bytes       4 bytes, then a PNG of w x h pixels
+// A whole picture is one region that covers it. A partial picture holds the
+// regions that changed since picture `base` and is drawn on that picture
+// only: a page that has not drawn `base` asks for the whole one.
+//
+// A packet on the pipe from the host process to the server: the length of
+// what follows (4 bytes, little endian), a kind byte ('J' a JSON message,
+// 'F' a picture update), the payload. A picture update is the changed
+// picture whole and, when it can be drawn on the one before, partial:
+// the whole picture's size (4 bytes), the whole picture, the partial one
+// (nothing when there is none).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace live::framing {
 
 enum class Kind : char { json = 'J', picture = 'F' };
 
 inline constexpr size_t head_bytes = 5;
-inline constexpr size_t frame_count_bytes = 8;
+inline constexpr size_t picture_head_bytes = 8 + 4 + 4 + 2 + 2 + 2;
+inline constexpr size_t region_head_bytes = 2 * 4 + 4;
 // Packets from the host process are at most this large (a panel's PNG is far smaller).
 inline constexpr uint32_t max_packet_bytes = 64 * 1024 * 1024;
 
@@ -32,8 +51,35 @@ struct Head {
 };
 std::optional<Head> read_head(const char (&head)[head_bytes]);
 
-std::string picture(uint64_t frame, std::string_view png);
-// The frame count of a picture; empty when it is too short to be one.
-std::optional<uint64_t> picture_frame(std::string_view picture);
+// A region of a picture and its PNG.
+struct Region {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<unsigned char> png;
+};
+
+struct PictureHead {
+    uint64_t frame = 0;
+    uint32_t number = 0;
+    uint32_t base = 0; // 0: whole
+    int width = 0, height = 0;
+};
+
+// A picture as a page receives it.
+std::string picture(const PictureHead& head, const std::vector<Region>& regions);
+// The head of a picture; empty when `picture` is too short to be one.
+std::optional<PictureHead> picture_head(std::string_view picture);
+
+// A changed picture as the server gets it: whole, and partial when the
+// host could draw it on the picture before (null otherwise).
+struct PictureUpdate {
+    PictureHead head; // the whole picture's
+    uint32_t base = 0; // the picture the partial one is drawn on
+    std::shared_ptr<const std::string> whole;
+    std::shared_ptr<const std::string> partial;
+};
+
+std::string picture_update(std::string_view whole, std::string_view partial);
+// The update in a picture packet's payload; empty when it is not one.
+std::optional<PictureUpdate> read_picture_update(std::string_view payload);
 
 } // namespace live::framing

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server/framing.h"
 #include "bench/server/link_socket.h"
 
 namespace live {
@@ -34,8 +35,8 @@ class HostProcess {
 public:
     struct Handlers {
         std::function<void(std::string json)> message;
-        // A picture as a page receives it (framing.h), with its frame count.
-        std::function<void(uint64_t frame, std::shared_ptr<const std::string> picture)> frame;
+        // A changed picture, whole and perhaps partial, as pages receive it (framing.h).
+        std::function<void(framing::PictureUpdate update)> picture;
         std::function<void(uint32_t exit_code, std::string printed)> ended;
     };
 

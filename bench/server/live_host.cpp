@@ -20,6 +20,7 @@
 #include "bench/server/file_time.h"
 #include "bench/server/framing.h"
 #include "bench/server/link_socket.h"
+#include "bench/server/pictures.h"
 #include "bench/host/debugger.h"
 #include "bench/host/gauge_loading.h"
 #include "bench/tool/link_map.h"
@@ -47,7 +48,6 @@ constexpr size_t max_kept_events = 100000;
 // never later than this many commands.
 constexpr size_t commands_per_turn = 64;
 
-bool same_pixels(const std::vector<uint32_t>& a, const bench::Frame& b) { return a == b.pixels; }
 
 // Copies `source` into `folder` with its link map and the libraries beside it (Audrel.dll for
 // the sound gauge), which Windows looks for beside the module; returns the copy.
@@ -320,7 +320,7 @@ bool LiveHost::load_copy(const std::vector<std::string>& changed, bool first_fra
     file_time_ = time;
     events_.clear();
     replayable_.clear();
-    frame_sent_ = false;
+    last_picture_.reset();
     running_ = guarded("start", [&] { panel_->start(); });
     var_ranges_ = running_ ? slider_ranges() : decltype(var_ranges_){};
     if (running_ && first_frame) guarded("the first frame", [&] { run_frame(); });
@@ -371,10 +371,10 @@ LiveHost::Clock::time_point LiveHost::tick() {
 void LiveHost::publish() {
     if (panel_) {
         const bench::Frame& frame = panel_->frame_buffer();
-        if (frame.width > 0 && (!frame_sent_ || !same_pixels(last_pixels_, frame))) {
-            last_pixels_ = frame.pixels;
-            frame_sent_ = true;
-            output_.frame(host_.frame_count(), gaugebench::encode_png(frame, gaugebench::PngEffort::fast));
+        if (frame.width > 0 && (!last_picture_ || last_picture_->width != frame.width ||
+                                last_picture_->height != frame.height || last_picture_->pixels != frame.pixels)) {
+            output_.picture(picture_update(last_picture_ ? &*last_picture_ : nullptr, frame, host_.frame_count(), ++pictures_));
+            last_picture_ = frame;
         }
     }
     if (!pending_events_.empty()) {
@@ -774,10 +774,7 @@ public:
     explicit Channel(std::function<bool(const char*, size_t)> write) : write_(std::move(write)) {}
     bool gone() const { return gone_; }
     void message(const Json& message) override { gathered_ += framing::packet(framing::Kind::json, dump(message)); }
-    void frame(uint64_t frame, const std::vector<unsigned char>& png) override {
-        const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-        gathered_ += framing::packet(framing::Kind::picture, framing::picture(frame, bytes));
-    }
+    void picture(const std::string& update) override { gathered_ += framing::packet(framing::Kind::picture, update); }
     // Writes what the turn gathered.
     void flush() {
         // The server is gone: the loop ends and the gauge is killed in order.

@@ -36,11 +36,12 @@ struct LiveOptions {
     bench::tool::ModuleCallOptions calls; // --timeout, --no-module-entries
 };
 
-// What the host process sends: a JSON message, or a changed frame.
+// What the host process sends: a JSON message, or a changed picture as a
+// picture update (framing.h).
 struct Output {
     virtual ~Output() = default;
     virtual void message(const Json& message) = 0;
-    virtual void frame(uint64_t frame, const std::vector<unsigned char>& png) = 0;
+    virtual void picture(const std::string& update) = 0;
 };
 
 class LiveHost {
@@ -140,8 +141,10 @@ private:
     Json pending_events_ = Json::array();
     std::vector<uint8_t> replayable_; // per event of this load: whether a replay sends it the same
     std::vector<bench::SentEvent> events_;
-    std::vector<uint32_t> last_pixels_;
-    bool frame_sent_ = false;
+    // The picture last sent, and its number; none after a load, so that
+    // a panel or module loaded afresh is sent whole.
+    std::optional<bench::Frame> last_picture_;
+    uint32_t pictures_ = 0;
     std::string last_vars_;
     std::string last_status_;
     std::unique_ptr<Recording> recording_;

@@ -43,6 +43,8 @@ const std::vector<CommandForm>& command_forms() {
         {"save", {{"name", Kind::name}}},
         // The server's own: the host process restarted under the debugger, or without it again.
         {"debug", {{"on", Kind::flag}}},
+        // The server's own: the picture whole, for a page that lost track of what it has drawn.
+        {"redraw", {}},
     };
     return forms;
 }

@@ -34,6 +34,7 @@
 #include "bench/scenario/audrel_link.h"
 #include "bench/server/access.h"
 #include "bench/server/file_time.h"
+#include "bench/server/framing.h"
 #include "bench/server/host_process.h"
 #include "bench/server/protocol.h"
 #include "bench/tool/error.h"
@@ -80,6 +81,14 @@ public:
     // Queues a message. A snapshot (a frame, the variables, the status)
     // replaces a queued one of its kind that has not gone yet: the newest wins.
     void send(std::shared_ptr<const std::string> data, Outgoing kind = Outgoing::message);
+    // Queues a changed picture: only its changed regions when the page has
+    // been sent the picture they are drawn on, else whole. A picture that
+    // waits and has not gone yet is stale: the page never gets it, so the
+    // one that replaces it goes whole, never as regions drawn on a picture
+    // the page does not have.
+    void send_picture(const framing::PictureUpdate& update);
+    // Queues the picture whole: for a page that opens, or that asks.
+    void send_whole_picture(const framing::PictureUpdate& update);
     uint64_t id() const { return id_; }
     // A page's hover questions: one at a time goes to the host, at most one
     // a host frame (what is under the pointer changes only from frame to
@@ -103,6 +112,8 @@ private:
     void read();
     void write();
     bool take_token();
+    // Takes the queued snapshot of `kind` that has not gone yet; false when there is none.
+    bool drop_waiting(Outgoing kind);
 
     websocket::stream<GatheringStream> ws_;
     beast::flat_buffer buffer_;
@@ -111,6 +122,7 @@ private:
     std::deque<Queued> queue_;
     size_t queued_bytes_ = 0;
     Hovering hovering_;
+    uint32_t picture_ = 0; // the number of the last picture queued (0: none), which the page will have drawn
     bool writing_ = false;
     bool open_ = false;
     double tokens_ = message_burst;
@@ -212,10 +224,9 @@ private:
     void debugging_ended(const std::string& printed);
     void tell_debugger_state(const std::string& state, const std::string& sentence);
     void host_message(const std::string& text);
-    void host_frame(std::shared_ptr<const std::string> picture);
+    void host_picture(framing::PictureUpdate update);
     void host_ended(uint32_t exit_code, const std::string& printed);
     void broadcast(const std::string& text, Outgoing kind = Outgoing::message);
-    void broadcast_binary(std::shared_ptr<const std::string> data);
     void send_to(uint64_t id, const std::string& text);
     void watch();
     void module_changed(const std::vector<std::string>& changed);
@@ -245,7 +256,7 @@ private:
     // What a page that opens now is shown first.
     std::map<std::string, std::string> latest_; // by message type
     std::deque<std::string> events_;
-    std::shared_ptr<const std::string> frame_;
+    std::optional<framing::PictureUpdate> picture_; // the latest
 
     // What the host process is given again when it is started afresh.
     std::map<uint32_t, std::string> vars_;
@@ -291,9 +302,11 @@ void Bench::start_host(bool restore) {
                 if (run == host_runs_) survive("a message of the host", [&] { host_message(json); });
             });
         },
-        [this, run](uint64_t, std::shared_ptr<const std::string> picture) {
-            net::post(io_, [this, run, picture] {
-                if (run == host_runs_) survive("a frame of the host", [&] { host_frame(picture); });
+        // Every host process sends its first picture whole, so a partial one
+        // of a new process is never drawn on a picture of the one before.
+        [this, run](framing::PictureUpdate update) {
+            net::post(io_, [this, run, update = std::move(update)] {
+                if (run == host_runs_) survive("a picture of the host", [&] { host_picture(update); });
             });
         },
         [this, run](uint32_t code, std::string printed) {
@@ -455,9 +468,9 @@ void Bench::host_message(const std::string& text) {
     broadcast(text, outgoing_kind(type));
 }
 
-void Bench::host_frame(std::shared_ptr<const std::string> picture) {
-    frame_ = std::move(picture); // as a page receives it: the host process framed it so
-    broadcast_binary(frame_);
+void Bench::host_picture(framing::PictureUpdate update) {
+    picture_ = std::move(update); // as pages receive it: the host process framed it so
+    pages_.each([&](PageSocket& page) { page.send_picture(*picture_); });
 }
 
 // The host process ended: a crash or trap reports itself in one sentence,
@@ -499,10 +512,6 @@ void Bench::broadcast(const std::string& text, Outgoing kind) {
     pages_.each([&](PageSocket& page) { page.send(data, kind); });
 }
 
-void Bench::broadcast_binary(std::shared_ptr<const std::string> data) {
-    pages_.each([&](PageSocket& page) { page.send(data, Outgoing::frame); });
-}
-
 void Bench::send_to(uint64_t id, const std::string& text) {
     if (PageSocket* page = pages_.find(id)) page->send(std::make_shared<const std::string>(text));
 }
@@ -514,7 +523,7 @@ void Bench::joined(const std::shared_ptr<PageSocket>& page) {
         if (it != latest_.end()) page->send(std::make_shared<const std::string>(it->second), outgoing_kind(type));
     }
     for (const std::string& events : events_) page->send(std::make_shared<const std::string>(events));
-    if (frame_) page->send(frame_, Outgoing::frame);
+    if (picture_) page->send_whole_picture(*picture_);
 }
 
 // Never while pages_ is iterated: a page that closes during a broadcast
@@ -532,6 +541,10 @@ void Bench::page_message(PageSocket& page, const std::string& text) {
     }
     // The server's own: a crashed gauge is worth restarting under the debugger too.
     if (command->name == "debug") return debug(page, command->json["on"].get<bool>());
+    if (command->name == "redraw") {
+        if (picture_) page.send_whole_picture(*picture_);
+        return;
+    }
     if (!host_alive_) {
         page.send(std::make_shared<const std::string>(error_reply(
             "the gauge is not running: " + (latest_.count("crashed") ? std::string("it crashed; ") : std::string()) +
@@ -745,18 +758,21 @@ void PageSocket::read() {
     });
 }
 
-void PageSocket::send(std::shared_ptr<const std::string> data, Outgoing kind) {
-    if (!open_) return;
-    if (kind != Outgoing::message) {
-        // A snapshot not yet on its way is stale once a newer one exists.
-        for (size_t i = writing_ ? 1 : 0; i < queue_.size(); ++i) {
-            if (queue_[i].kind == kind) {
-                queued_bytes_ -= queue_[i].data->size();
-                queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
+bool PageSocket::drop_waiting(Outgoing kind) {
+    for (size_t i = writing_ ? 1 : 0; i < queue_.size(); ++i) {
+        if (queue_[i].kind == kind) {
+            queued_bytes_ -= queue_[i].data->size();
+            queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
         }
     }
+    return false;
+}
+
+void PageSocket::send(std::shared_ptr<const std::string> data, Outgoing kind) {
+    if (!open_) return;
+    // A snapshot not yet on its way is stale once a newer one exists.
+    if (kind != Outgoing::message) drop_waiting(kind);
     if (queue_.size() >= max_queued_messages || queued_bytes_ + data->size() > max_queued_bytes) {
         close(); // a page that reads nothing is let go
         return;
@@ -764,6 +780,20 @@ void PageSocket::send(std::shared_ptr<const std::string> data, Outgoing kind) {
     queued_bytes_ += data->size();
     queue_.push_back({std::move(data), kind});
     if (!writing_) write();
+}
+
+void PageSocket::send_picture(const framing::PictureUpdate& update) {
+    if (!open_) return;
+    const bool missed = drop_waiting(Outgoing::frame);
+    const bool follows = !missed && update.partial && update.base == picture_;
+    picture_ = update.head.number;
+    send(follows ? update.partial : update.whole, Outgoing::frame);
+}
+
+void PageSocket::send_whole_picture(const framing::PictureUpdate& update) {
+    if (!open_) return;
+    picture_ = update.head.number;
+    send(update.whole, Outgoing::frame);
 }
 
 void PageSocket::write() {

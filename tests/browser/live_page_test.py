@@ -4,8 +4,10 @@ dragged, its variables and failures changed; a module rebuilt, replaced by
 a bad file, crashing; a session recorded and replayed by `gaugebench run`."""
 import os
 import shutil
+import base64
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -17,7 +19,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 from bench_paths import GAUGEBENCH, TEST_MODULES, module, work_folder
 from browser import chromium
 from demo_panel import BRENLOW, DRAVON, DRAVON_SCALE, PANEL, QUELLAN, QUELLAN_DISPLAYS, RULES, on_switch
-from live_client import LiveBench
+from live_client import LiveBench, is_frame, keep_moving_the_handle
 
 ZOOM = 2
 PICTURES = os.environ.get("LIVE_PAGE_PICTURES")  # where the screenshots for the README go, if set
@@ -154,6 +156,27 @@ class PageTest(unittest.TestCase):
             self.driver.save_screenshot(os.path.join(PICTURES, name))
 
 
+# In the page: how many pixels of the canvas differ from the PNG given in base64.
+SAME_AS_PICTURE = """
+const [png, done] = arguments;
+const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+createImageBitmap(new Blob([bytes], { type: "image/png" })).then((bitmap) => {
+  const canvas = document.getElementById('panel');
+  const reference = document.createElement('canvas');
+  [reference.width, reference.height] = [bitmap.width, bitmap.height];
+  reference.getContext('2d').drawImage(bitmap, 0, 0);
+  if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) return done(-1);
+  const want = reference.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height).data;
+  const have = canvas.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height).data;
+  let differing = 0;
+  for (let i = 0; i < want.length; i += 4) {
+    if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) differing += 1;
+  }
+  done(differing);
+});
+"""
+
+
 def red_pixels(rows):
     return sum(1 for row in rows for r, g, b in row if r > 150 and g < 90 and b < 90)
 
@@ -246,6 +269,47 @@ class DemoPanel(PageTest):
         self.wait_for(lambda: self.js("return liveBench.sounds.size + liveBench.buffers.size") > 0,
                       "the page fetching the sound to play")
         self.set_var(584, 0)
+
+    def test_the_canvas_is_the_hosts_picture_after_partial_and_skipped_pictures(self):
+        # The handle moves every host frame; the page's main thread is held
+        # up now and then, so that pictures pile up and the page draws the
+        # newest of them at once. A second page opens while it moves.
+        mover = self.bench.connect()
+        stop = threading.Event()
+        moving = threading.Thread(target=keep_moving_the_handle, args=(mover, stop))
+        moving.start()
+        late = None
+        try:
+            for _ in range(6):
+                self.js("const until = performance.now() + 300; while (performance.now() < until) {}")
+                time.sleep(0.2)
+            late = chromium()
+            late.get(self.bench.url)
+            WebDriverWait(late, 30, poll_frequency=0.05).until(lambda d: d.execute_script("return liveBench.framesShown") > 2)
+        finally:
+            stop.set()
+            moving.join()
+            mover.close()
+        try:
+            self.set_paused(True)
+            reference = self.bench.connect()
+            host = reference.receive_until(is_frame)
+            reference.close()
+            self.assertTrue(host.whole)
+            for driver, who in ((self.driver, "the page there from the start"), (late, "the page that opened late")):
+                WebDriverWait(driver, 15, poll_frequency=0.05).until(
+                    lambda d: d.execute_script("return liveBench.picture") == host.number)
+                differing = driver.execute_async_script(SAME_AS_PICTURE, base64.b64encode(host.png).decode())
+                self.assertEqual(differing, 0, f"{who}: pixels differ from the host's picture {host.number}")
+                self.assertEqual(driver.execute_script("return liveBench.redraws"), 0,
+                                 f"{who} was sent regions to draw on a picture it did not have")
+            partial, dropped = self.js("return [liveBench.framesPartial, liveBench.framesDropped]")
+            self.assertGreater(partial, 20, "the page drew partial pictures")
+            self.assertGreater(dropped, 0, "the held-up page drew the newest of the pictures that piled up")
+        finally:
+            if late:
+                late.quit()
+            self.set_paused(False)
 
     def test_pause_and_step_run_one_frame_at_a_time(self):
         period, latency = self.measure_host_frames()

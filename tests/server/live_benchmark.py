@@ -3,7 +3,7 @@ to the changed frame that page receives (median and worst of a few hundred),
 the same for a set, alone and while sixty other pages flood the bench with
 hovers from processes of their own,
 and the frames per second the bench holds on the demo panel with one page
-and with ten. A benchmark, not a test: it fails only when the bench does not
+and with ten, with the bytes of pictures each page is sent a second. A benchmark, not a test: it fails only when the bench does not
 answer at all.
 
     /usr/bin/python3 tests/server/live_benchmark.py   (GAUGEBENCH, GAUGE_DIST_DIR as for the tests)
@@ -49,15 +49,16 @@ def frames_per_second(pages):
         counts = []
 
         def watch(watcher):
-            frames, first, last = 0, None, None
+            frames, first, last, sent = 0, None, None, 0
             deadline = time.perf_counter() + MEASURE_SECONDS
             while time.perf_counter() < deadline:
                 message = watcher.receive(timeout=5)
                 if is_frame(message):
                     frames += 1
+                    sent += message.bytes
                     first = message.frame if first is None else first
                     last = message.frame
-            counts.append((frames / MEASURE_SECONDS, (last - first) / MEASURE_SECONDS))
+            counts.append((frames / MEASURE_SECONDS, (last - first) / MEASURE_SECONDS, sent / MEASURE_SECONDS))
 
         mover = threading.Thread(target=keep_moving_the_handle, args=(driver, stop))
         mover.start()
@@ -72,7 +73,7 @@ def frames_per_second(pages):
             page.close()
     received = statistics.mean(c[0] for c in counts)
     host = statistics.mean(c[1] for c in counts)
-    return received, host, min(c[0] for c in counts)
+    return received, host, min(c[0] for c in counts), statistics.mean(c[2] for c in counts)
 
 
 def hover_flat_out(host, port, token, pages, ready, stop):
@@ -155,9 +156,10 @@ def main():
               f"{statistics.quantiles(latencies, n=20)[-1]:.1f} ms, worst {max(latencies):.1f} ms (goal: 95th "
               f"percentile under 100 ms with 60 busy pages)")
     for pages in (1, 10):
-        received, host, slowest = frames_per_second(pages)
+        received, host, slowest, sent = frames_per_second(pages)
         print(f"demo panel, {pages:2} page(s) open, every frame changed: host {host:.1f} frames/s, "
-              f"each page received {received:.1f} frames/s (slowest page {slowest:.1f})")
+              f"each page received {received:.1f} frames/s (slowest page {slowest:.1f}), "
+              f"{sent / 1024:.1f} KiB/s of pictures")
 
 
 if __name__ == "__main__":

@@ -16,14 +16,99 @@ import struct
 import subprocess
 import time
 import urllib.request
+import zlib
 
 
 class Frame:
-    """A picture the bench sent: the frame count and the PNG bytes."""
+    """A picture the bench sent (bench/server/framing.h): whole (`base` 0)
+    or the regions changed since picture `base`; `regions` holds
+    (x, y, w, h, png) and `png` the first region's PNG."""
 
     def __init__(self, data):
-        self.frame = struct.unpack("<Q", data[:8])[0]
-        self.png = data[8:]
+        self.bytes = len(data)
+        self.frame, self.number, self.base, self.width, self.height, count = struct.unpack("<QIIHHH", data[:22])
+        self.regions = []
+        at = 22
+        for _ in range(count):
+            x, y, w, h, size = struct.unpack("<HHHHI", data[at:at + 12])
+            self.regions.append((x, y, w, h, data[at + 12:at + 12 + size]))
+            at += 12 + size
+        if at != len(data):
+            raise ValueError(f"a picture of {len(data)} bytes whose regions end at byte {at}")
+        self.png = self.regions[0][4] if self.regions else b""
+
+    @property
+    def whole(self):
+        return self.base == 0
+
+
+def decode_png(png):
+    """An 8-bit RGB PNG's width, height and pixels (bytes, 3 a pixel, rows top first)."""
+    if png[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    at, data, width, height = 8, b"", 0, 0
+    while at < len(png):
+        size, kind = struct.unpack(">I4s", png[at:at + 8])
+        body = png[at + 8:at + 8 + size]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if (depth, colour) != (8, 2):
+                raise ValueError("only 8-bit RGB pictures are read here")
+        elif kind == b"IDAT":
+            data += body
+        at += 12 + size
+    raw, stride, pixels = zlib.decompress(data), width * 3, bytearray()
+    previous = bytearray(stride)
+    for row in range(height):
+        start = row * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - 3] if i >= 3 else 0
+            up = previous[i]
+            corner = previous[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - corner
+                pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        pixels += line
+        previous = line
+    return width, height, bytes(pixels)
+
+
+class Canvas:
+    """What a page shows: the pictures it was sent, drawn in turn. Drawing a
+    partial picture on any picture but its base is the fault of a mixed
+    picture, and raises."""
+
+    def __init__(self):
+        self.width = self.height = self.number = 0
+        self.pixels = bytearray()
+
+    def draw(self, picture):
+        if not picture.whole and picture.base != self.number:
+            raise AssertionError(f"picture {picture.number} is drawn on picture {picture.base}, "
+                                 f"but the page shows picture {self.number}")
+        if not picture.whole and (picture.width, picture.height) != (self.width, self.height):
+            raise AssertionError(f"partial picture {picture.number} is {picture.width} x {picture.height}, "
+                                 f"the page's {self.width} x {self.height}")
+        if picture.whole:
+            self.width, self.height = picture.width, picture.height
+            self.pixels = bytearray(self.width * self.height * 3)
+        for x, y, w, h, png in picture.regions:
+            width, height, pixels = decode_png(png)
+            if (width, height) != (w, h) or x + w > self.width or y + h > self.height:
+                raise AssertionError(f"region {w} x {h} at ({x}, {y}) holds a {width} x {height} PNG "
+                                     f"or leaves the {self.width} x {self.height} picture")
+            for row in range(h):
+                at = ((y + row) * self.width + x) * 3
+                self.pixels[at:at + w * 3] = pixels[row * w * 3:(row + 1) * w * 3]
+        self.number = picture.number
 
 
 class Closed(Exception):

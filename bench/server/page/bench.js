@@ -15,6 +15,9 @@ const state = {
   socket: null, zoom: 2, width: 0, height: 0, frame: 0, hostFrame: 0,
   // Every picture received is either shown or, when a newer one came before it was drawn, dropped.
   framesReceived: 0, framesShown: 0, framesDropped: 0,
+  // Pictures the bench left out for this page (it read too slowly), whole ones it asked for, partial
+  // ones taken (the regions changed since the one before), and the number of the picture drawn.
+  framesSkippedByBench: 0, redraws: 0, framesPartial: 0, picture: 0, pictureWidth: 0, pictureHeight: 0,
   paused: false, recording: false, night: false, held: false, lastHover: 0, failureKeys: [], failuresOn: [],
   logPaused: false, heldEvents: [], gauge: "", audio: null, sounds: new Map(), buffers: new Map(), errors: [],
 };
@@ -62,53 +65,124 @@ function notice(text, bad, detail) {
 // ---------------------------------------------------------------------------
 // Frames
 
-// The newest picture wins: while one is decoded (off the main thread, by
-// createImageBitmap), only the latest to arrive waits; those it replaced are
-// stale and counted, never drawn.
-let waitingFrame = null;
-let decoding = false;
+// A picture (the bench's framing.h) is whole, or the regions that changed
+// since the picture it names as its base, drawn on that one only.
+function readPicture(buffer) {
+  const view = new DataView(buffer);
+  const picture = {
+    frame: Number(view.getBigUint64(0, true)), number: view.getUint32(8, true), base: view.getUint32(12, true),
+    width: view.getUint16(16, true), height: view.getUint16(18, true), regions: [],
+  };
+  let at = 22;
+  for (let count = view.getUint16(20, true); count > 0; --count) {
+    const [x, y, w, h] = [0, 2, 4, 6].map((offset) => view.getUint16(at + offset, true));
+    const bytes = view.getUint32(at + 8, true);
+    picture.regions.push({ x, y, w, h, png: new Uint8Array(buffer, at + 12, bytes) });
+    at += 12 + bytes;
+  }
+  return picture;
+}
+
+// The newest picture wins: while pictures are decoded (off the main thread,
+// by createImageBitmap), those that arrive wait, the latest whole one and
+// the partial ones after it, in order; the next drawing shows the newest
+// of them at once and counts the others as skipped. A region a later one
+// covers is not even decoded. A partial picture that does not follow the
+// last one received would draw a mixed picture: the page asks for the whole
+// one instead and draws no partial one until it comes.
+let waiting = [];
+let drawing = false;
+let lastReceived = 0; // the number of the last picture taken to be drawn
+let wantWhole = false;
 
 function showFrame(buffer) {
   state.framesReceived += 1;
-  if (waitingFrame) state.framesDropped += 1;
-  waitingFrame = buffer;
-  if (!decoding) decodeNewest();
+  const picture = readPicture(buffer);
+  if (picture.base === 0) {
+    // What waits is stale; a gap in the numbers is pictures the bench skipped for this page.
+    state.framesDropped += waiting.length;
+    if (lastReceived && picture.number > lastReceived + 1) state.framesSkippedByBench += picture.number - lastReceived - 1;
+    waiting = [picture];
+    wantWhole = false;
+  } else if (wantWhole || picture.base !== lastReceived || picture.width !== state.pictureWidth ||
+             picture.height !== state.pictureHeight) {
+    state.framesDropped += 1;
+    if (!wantWhole) askWholePicture();
+    return;
+  } else {
+    state.framesPartial += 1;
+    waiting.push(picture);
+  }
+  lastReceived = picture.number;
+  state.pictureWidth = picture.width;
+  state.pictureHeight = picture.height;
+  if (!drawing) drawWaiting();
 }
 
-function decodeNewest() {
-  const buffer = waitingFrame;
-  waitingFrame = null;
-  decoding = buffer !== null;
-  if (!buffer) return;
-  const frame = Number(new DataView(buffer).getBigUint64(0, true));
-  createImageBitmap(new Blob([new Uint8Array(buffer, 8)], { type: "image/png" })).then((bitmap) => {
+// Not a command of the user's: an error shown stays.
+function askWholePicture() {
+  wantWhole = true;
+  state.redraws += 1;
+  if (state.socket && state.socket.readyState === WebSocket.OPEN) state.socket.send(JSON.stringify({ cmd: "redraw" }));
+}
+
+// The regions of `pictures` (in order) that no later region covers.
+function visibleRegions(pictures) {
+  const all = pictures.flatMap((picture) => picture.regions);
+  const covers = (a, b) => a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a.y + a.h >= b.y + b.h;
+  return all.filter((region, i) => !all.slice(i + 1).some((later) => covers(later, region)));
+}
+
+async function drawWaiting() {
+  drawing = true;
+  while (waiting.length) {
+    const pictures = waiting;
+    waiting = [];
+    const newest = pictures[pictures.length - 1];
+    const regions = visibleRegions(pictures);
+    let bitmaps;
+    try {
+      bitmaps = await Promise.all(regions.map((r) => createImageBitmap(new Blob([r.png], { type: "image/png" }))));
+    } catch (failed) {
+      // Drawn in part, the canvas would show a mixed picture: nothing is
+      // drawn until a whole one comes (unless one already waits).
+      state.framesDropped += pictures.length;
+      if (!waiting.length || waiting[0].base !== 0) {
+        state.framesDropped += waiting.length;
+        waiting = [];
+        askWholePicture();
+      }
+      continue;
+    }
+    // Every region of the newest picture is drawn in one go: no frame of the page shows half of it.
     const canvas = $("panel");
-    if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) {
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
+    if (canvas.width !== newest.width || canvas.height !== newest.height) {
+      canvas.width = newest.width;
+      canvas.height = newest.height;
       applyZoom();
     }
-    state.width = bitmap.width;
-    state.height = bitmap.height;
+    state.width = newest.width;
+    state.height = newest.height;
     const context = canvas.getContext("2d");
     context.imageSmoothingEnabled = false;
-    context.drawImage(bitmap, 0, 0);
-    bitmap.close();
-    state.frame = frame;
-    canvas.dataset.frame = String(frame);
-    showFrameCount();
-  }).catch(() => {}).finally(() => {
+    regions.forEach((region, i) => { context.drawImage(bitmaps[i], region.x, region.y); bitmaps[i].close(); });
+    state.frame = newest.frame;
+    state.picture = newest.number;
+    canvas.dataset.frame = String(newest.frame);
     state.framesShown += 1;
-    decodeNewest();
-  });
+    state.framesDropped += pictures.length - 1;
+    showFrameCount();
+  }
+  drawing = false;
 }
 
 // The host's frame (a Step shows even when the picture stays the same) and
 // the pictures skipped because a newer one had arrived.
 function showFrameCount() {
   const frame = Math.max(state.hostFrame, state.frame);
+  const skipped = state.framesDropped + state.framesSkippedByBench;
   $("frame-count").textContent = `frame ${frame}` +
-    (state.framesDropped ? ` · ${state.framesDropped} stale picture${state.framesDropped === 1 ? "" : "s"} skipped` : "");
+    (skipped ? ` · ${skipped} stale picture${skipped === 1 ? "" : "s"} skipped` : "");
 }
 
 function applyZoom() {
