@@ -434,7 +434,8 @@ Json LiveHost::status() const {
     return status_message({.frame = host_.frame_count(),
                            .running = running_,
                            .paused = paused_,
-                           .recording = recording_ != nullptr,
+                           .recording = recording_ && !recording_->ended,
+                           .saveable = recording_ != nullptr,
                            .failures = failures_on_,
                            .night = night_});
 }

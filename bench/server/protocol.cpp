@@ -194,6 +194,7 @@ Json status_message(const Status& status) {
             {"running", status.running},
             {"paused", status.paused},
             {"recording", status.recording},
+            {"saveable", status.saveable},
             {"failures", status.failures},
             {"night", status.night}};
 }

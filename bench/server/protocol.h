@@ -92,7 +92,9 @@ Json hello_message(const Hello& hello);
 //   status: the host's frame and its switches;
 struct Status {
     uint64_t frame = 0;
-    bool running = false, paused = false, recording = false;
+    bool running = false, paused = false;
+    bool recording = false; // a session is being recorded
+    bool saveable = false;  // a recording, going on or stopped, waits to be saved
     std::set<uint32_t> failures; // the failure keys switched on
     bool night = false;
 };

@@ -413,6 +413,15 @@ class ModuleFile(PageTest):
         self.driver.find_element(By.ID, "mark").click()
         self.wait_for(lambda: "marked disarmed" in self.js("return document.getElementById('record-state').innerText"),
                       "the second mark")
+        # Stopped: the button offers to record again, and the stopped session can still be saved.
+        record = self.driver.find_element(By.ID, "record")
+        self.assertEqual(record.text, "■ Stop recording")
+        record.click()
+        self.wait_for(lambda: not self.js("return liveBench.recording"), "the recording to stop")
+        self.wait_for(lambda: record.text == "● Record", "the button to read Record again")
+        self.assertIn("stopped", self.js("return document.getElementById('record-state').innerText"))
+        self.assertFalse(self.driver.find_element(By.ID, "mark").is_enabled())
+        self.assertTrue(self.driver.find_element(By.ID, "save").is_enabled())
         name = self.driver.find_element(By.ID, "save-name")
         name.clear()
         name.send_keys("clicked")

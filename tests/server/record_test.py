@@ -164,6 +164,8 @@ class StopRecording(unittest.TestCase):
             page.send({"cmd": "click", "x": 5, "y": 5})
             page.send({"cmd": "record", "on": False})
             page.receive_until(is_type("recorded"))
+            # Every page is told: no longer recording, a session to save.
+            page.receive_until(lambda m: is_type("status")(m) and not m["recording"] and m["saveable"])
             page.send({"cmd": "click", "x": 6, "y": 6})
             page.send({"cmd": "mark", "name": "late"})
             refused = page.receive_until(is_type("error"))

@@ -207,7 +207,7 @@ function handle(message) {
     case "crashed": setBadge($("run-state"), "crashed", "bad"); return notice(message.message, true);
     case "refused": return notice(message.message, true, message.findings);
     case "marked": $("record-state").textContent = `marked ${message.name} (${message.lines} lines)`; return;
-    case "recorded": return;
+    case "recorded": $("record-state").textContent = `stopped (${message.lines} lines): save it, or record again`; return;
     case "saved": return saved(message);
     case "error": return showError(message.message);
     case "debugger": return debuggerState(message);
@@ -249,7 +249,7 @@ function status(message) {
   $("record").textContent = message.recording ? "■ Stop recording" : "● Record";
   $("record").classList.toggle("on", message.recording);
   $("mark").disabled = !message.recording;
-  $("save").disabled = !message.recording;
+  $("save").disabled = !message.saveable;
   if (message.recording && !$("record-state").textContent) $("record-state").textContent = "recording";
   showFailures();
 }
