@@ -754,10 +754,11 @@ void LiveHost::save(const std::string& name, uint64_t page) {
         }
         written.push_back(png.generic_string());
     }
+    using bench::tool::shell_word;
     output_.message(saved_message(scenario.generic_string(), written, recording_->lines.size(),
-                                  "gaugebench run " + options_.module +
-                                      (options_.gauge.empty() ? "" : " --gauge " + options_.gauge) + " " +
-                                      scenario.generic_string()));
+                                  "gaugebench run " + shell_word(options_.module) +
+                                      (options_.gauge.empty() ? "" : " --gauge " + shell_word(options_.gauge)) + " " +
+                                      shell_word(scenario.generic_string())));
     recording_.reset();
 }
 

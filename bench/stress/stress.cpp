@@ -57,12 +57,13 @@ StressRequest read_stress_request(const tool::CommandLine& line) {
 }
 
 std::string replay_line(const StressRequest& request) {
-    std::string line = "replay: gaugebench stress " + request.module + " --frames " + std::to_string(request.frames) +
+    using tool::shell_word;
+    std::string line = "replay: gaugebench stress " + shell_word(request.module) + " --frames " + std::to_string(request.frames) +
                        " --seed " + std::to_string(request.seed);
-    if (!request.gauge.empty()) line += " --gauge \"" + request.gauge + "\"";
-    if (!request.rules.empty()) line += " --rules " + request.rules;
+    if (!request.gauge.empty()) line += " --gauge " + shell_word(request.gauge);
+    if (!request.rules.empty()) line += " --rules " + shell_word(request.rules);
     if (request.relocate) line += " --relocate";
-    if (request.violations != StressRequest{}.violations) line += " --violations " + request.violations;
+    if (request.violations != StressRequest{}.violations) line += " --violations " + shell_word(request.violations);
     if (request.calls.call_limit_seconds != default_call_limit_seconds) {
         line += " --timeout " + std::to_string(request.calls.call_limit_seconds);
     }
@@ -195,13 +196,18 @@ bool replay_shows(const StressRequest& request, const GaugeRules& rules, const F
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
+// The command that replays a shrunk scenario `file`.
+std::string run_replay_line(const StressRequest& request, const std::string& file) {
+    return "replay: gaugebench run " + tool::shell_word(request.module) + " " + tool::shell_word(file);
+}
+
 std::string scenario_text(const Finding& finding, const FrameSequence& frames, const StressRequest& request,
                           const std::string& file) {
     const std::string shrunk = "Shrunk by gaugebench stress (seed " + std::to_string(request.seed) + ") to " +
                                tool::counted(frames.size(), "frame", "frames") + " and " +
                                tool::counted(action_count(frames), "action", "actions") + "; it shows:";
     return gaugebench::comment_line(shrunk) + "\n" + gaugebench::comment_line("  " + tool::with_full_stop(finding.what)) +
-           "\n" + gaugebench::comment_line("replay: gaugebench run " + request.module + " " + file) + "\n" +
+           "\n" + gaugebench::comment_line(run_replay_line(request, file)) + "\n" +
            gaugebench::written_line(gaugebench::CheckCalls{request.rules}) + "\n" + scenario_lines(frames);
 }
 
@@ -245,7 +251,7 @@ void write_shrunk(const std::vector<Finding>& findings, const StressRequest& req
         std::ofstream(file, std::ios::binary) << scenario_text(finding, frames, request, file);
         out << "shrunk: " << file << ", " << tool::counted(frames.size(), "frame", "frames") << " and "
             << tool::counted(action_count(frames), "action", "actions") << ", shows: " << tool::with_full_stop(finding.what)
-            << "\n  replay: gaugebench run " << request.module << " " << file << "\n";
+            << "\n  " << run_replay_line(request, file) << "\n";
     }
 }
 

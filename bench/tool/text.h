@@ -28,6 +28,13 @@ std::string json_string(std::string_view text);
 constexpr size_t quoted_length = 80;
 std::string quoted(std::string_view text, char quote = '\'');
 
+// `text` as one word of a POSIX shell's command line, for the commands the
+// bench shows to be pasted (replaying a recording or a shrunk violation):
+// bare when it holds only letters, digits and @%+=:,./_-, else in single
+// quotes, a single quote in it written '\''. Scenario and panel lines quote
+// their words otherwise (line_words.h's written_word).
+std::string shell_word(std::string_view text);
+
 // `sentence` ending with a full stop.
 std::string with_full_stop(std::string sentence);
 

@@ -109,6 +109,25 @@ TEST(Text, CountsAndJsonStrings) {
     EXPECT_EQ(with_full_stop("Done."), "Done.");
 }
 
+// A word of a shown command reads back as itself in a POSIX shell.
+TEST(Text, ShellWordsAreBareOnlyWhenTheShellReadsThemSo) {
+    struct Case {
+        const char* text;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"build/dist/Dravon.gau", "build/dist/Dravon.gau"},
+        {"a-b_c.d,e:f@g%h+i=j", "a-b_c.d,e:f@g%h+i=j"},
+        {"", "''"},
+        {"my gauges/Dravon.gau", "'my gauges/Dravon.gau'"},
+        {"C:\\gauges\\Dravon.gau", "'C:\\gauges\\Dravon.gau'"},
+        {"it's", "'it'\\''s'"},
+        {"$HOME;rm -rf *", "'$HOME;rm -rf *'"},
+        {"tab\there", "'tab\there'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell_word(c.text), c.word) << c.text;
+}
+
 // Event rules, as a file or the live page gives them: every line that is no
 // `rule` refused with its number, in the order of the lines.
 TEST(EventRules, RefuseEveryLineThatIsNoRuleInOneWording) {

@@ -3,6 +3,7 @@ against `gaugebench serve` on the real modules: the demo panel clicked,
 dragged, its variables and failures changed; a module rebuilt, replaced by
 a bad file, crashing; a session recorded and replayed by `gaugebench run`."""
 import os
+import shlex
 import shutil
 import base64
 import subprocess
@@ -390,7 +391,8 @@ class ModuleFile(PageTest):
         self.assertEqual(self.var_value(9002), "1e+300")  # the variables were given again
 
     def test_a_recorded_session_replays_to_a_pass(self):
-        folder, path, bench = self.serve(module("Dravon"), "Dravon.gau", "--event-rules", str(RULES))
+        # A blank in the module's name: the command the page shows quotes it for the shell.
+        folder, path, bench = self.serve(module("Dravon"), "My Dravon.gau", "--event-rules", str(RULES))
         self.driver.find_element(By.ID, "record").click()
         self.wait_for(lambda: self.js("return liveBench.recording"), "the recording to start")
         clicks = self.logged("0x10144")
@@ -437,7 +439,11 @@ class ModuleFile(PageTest):
         # recording says so, as a hold of that many frames.
         self.assertRegex(text, r"(?m)^(click 13 12|hold 13 12 \d+)$")
         self.assertTrue((folder / "references" / "clicked" / "armed.png").exists())
-        run = subprocess.run(["wine", GAUGEBENCH, "run", str(path), str(scenario), "--out", str(folder / "out")],
+        # The command the page shows replays it, read as a shell reads it.
+        shown = self.js("return document.getElementById('saved').innerText")
+        command = shlex.split(shown.split("replay: ", 1)[1])
+        self.assertEqual(command, ["gaugebench", "run", str(path), scenario.as_posix()])
+        run = subprocess.run(["wine", GAUGEBENCH, *command[1:], "--out", str(folder / "out")],
                              capture_output=True, text=True, timeout=120)
         self.assertEqual(run.returncode, 0, f"{text}\n{run.stdout}\n{run.stderr}")
         self.assertIn("expectations passed", run.stdout)

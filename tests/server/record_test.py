@@ -2,6 +2,7 @@
 sends it, is saved as a scenario that `gaugebench run` replays to a pass:
 panel pixels, the gauge named in `expect text`, the rules and variables in
 force written first."""
+import shlex
 import shutil
 import subprocess
 import unittest
@@ -108,14 +109,17 @@ class RecordWhatNoLineCanHold(unittest.TestCase):
 
     def test_what_no_line_can_hold_is_left_out_with_a_comment_and_the_rest_replays(self):
         folder = work_folder("record_what_no_line_can_hold")
-        module = str(TEST_MODULES / "RecordingFixture.gau")
+        # Blanks in the paths: the command the page shows quotes them for the shell.
+        (folder / "my gauges").mkdir()
+        module = str(shutil.copy(TEST_MODULES / "RecordingFixture.gau", folder / "my gauges"))
         gauge = ("--gauge", "RecordingFixture")  # the module's only gauge, named: the replay names it too
-        with LiveBench(GAUGEBENCH, module, extra=("--scenarios", str(folder / "scenarios"), *gauge)) as bench:
+        scenarios = folder / "the scenarios"
+        with LiveBench(GAUGEBENCH, module, extra=("--scenarios", str(scenarios), *gauge)) as bench:
             saved = record_and_save(self, bench, "awkward", [{"cmd": "click", "x": 5, "y": 5},
                                                              {"cmd": "hover", "x": 5, "y": 5}])
             self.assertTrue(bench.alive())
 
-        scenario = folder / "scenarios" / "awkward.scn"
+        scenario = scenarios / "awkward.scn"
         lines = scenario.read_text().splitlines()
         for line in ("# the text of element 1 is left out: a word in double quotes cannot hold a double quote, and "
                      "this one needs them",
@@ -127,8 +131,9 @@ class RecordWhatNoLineCanHold(unittest.TestCase):
                      "expect help 0x5000"):
             self.assertIn(line, lines)
         # The command the page shows replays it.
-        self.assertEqual(saved["run"], f"gaugebench run {module} {' '.join(gauge)} {scenario.as_posix()}")
-        run = subprocess.run(["wine", GAUGEBENCH, *saved["run"].split()[1:], "--out", str(folder / "out")],
+        command = shlex.split(saved["run"])
+        self.assertEqual(command, ["gaugebench", "run", module, *gauge, scenario.as_posix()])
+        run = subprocess.run(["wine", GAUGEBENCH, *command[1:], "--out", str(folder / "out")],
                              capture_output=True, text=True, timeout=120)
         self.assertEqual(run.returncode, 0, f"{lines}\n{run.stdout}\n{run.stderr}")
 
