@@ -6,6 +6,7 @@ stand still, and no hang is reported), gdb lets it go and the frames go on;
 End debugging restarts the host without the debugger. Without gdb the page
 names the package to install. The figures printed: the time from the
 Debug action to ready-to-attach, and the stop's and the ends' times."""
+import json
 import os
 import re
 import shutil
@@ -182,6 +183,63 @@ class CrashUnderTheDebugger(unittest.TestCase):
         said = output.read_text()
         self.assertIn("SIGSEGV", said)
         self.assertRegex(said, r"height = 21")
+
+
+# Stands in for the session's launcher: before starting the real one, it
+# connects to the bench's link port as an impostor would, with a wrong token
+# and with none, and writes what the bench did with each to FINDINGS.
+IMPOSTOR_LAUNCHER = """#!/usr/bin/env python3
+import json, os, socket, sys
+port = int(os.environ[{variable!r}].split()[0])
+findings = {{}}
+for name, proof in (("wrong token", b"0123456789abcdef0123456789abcdef\\n"), ("no token", b"\\n")):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as impostor:
+            impostor.sendall(proof)
+            said = impostor.recv(65536)
+            findings[name] = "closed" if said == b"" else "heard: " + said[:80].decode(errors="replace")
+    except socket.timeout:
+        findings[name] = "kept open"
+    except ConnectionResetError:
+        findings[name] = "closed"
+    except OSError as failed:
+        findings[name] = "no link to try: " + str(failed)
+with open({findings!r}, "w") as out:
+    json.dump(findings, out)
+os.execv(sys.executable, [sys.executable, {launcher!r}, *sys.argv[1:]])
+"""
+
+
+class AnImpostorOnTheLink(unittest.TestCase):
+    """Another local program connecting to the port the bench listens on for
+    the debugging session's link is closed unheard, and the real session goes
+    on."""
+
+    def test_a_connection_without_the_token_is_refused_and_the_session_goes_on(self):
+        folder = work_folder("live_debug_impostor")
+        bench_folder = folder / "bench"
+        dist = Path(GAUGEBENCH).parent
+        shutil.copytree(dist / "page", bench_folder / "page")
+        shutil.copy(GAUGEBENCH, bench_folder)
+        shutil.copy(dist / "gaugebench_hook.gdb", bench_folder)
+        findings = folder / "impostor.json"
+        launcher = bench_folder / "gaugebench_debug.py"
+        launcher.write_text(IMPOSTOR_LAUNCHER.format(variable="GAUGEBENCH_DEBUG_LINK", findings=str(findings),
+                                                     launcher=str((dist / "gaugebench_debug.py").resolve())))
+        launcher.chmod(0o755)
+        bench = LiveBench(str(bench_folder / Path(GAUGEBENCH).name), FLAPS, cwd=str(folder)).__enter__()
+        self.addCleanup(bench.__exit__, None, None, None)
+        page = bench.connect()
+        page.receive_until(is_type("status"), 30)
+        page.send({"cmd": "debug", "on": True})
+        waiting = page.receive_until(lambda m: is_type("debugger")(m) and m["state"] in ("waiting", "off"), 90)
+        self.assertEqual(json.loads(findings.read_text()), {"wrong token": "closed", "no token": "closed"})
+        self.assertEqual(waiting["state"], "waiting", waiting)
+        page.send({"cmd": "debug", "on": False})
+        page.receive_until(lambda m: is_type("debugger")(m) and m["state"] == "off", 60)
+        page.receive_until(is_type("hello"), 60)
+        first = page.receive_until(is_type("status"), 30)["frame"]
+        page.receive_until(lambda m: is_type("status")(m) and m["frame"] > first, 30)
 
 
 class WithoutGdb(unittest.TestCase):
