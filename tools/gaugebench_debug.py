@@ -208,7 +208,9 @@ def private_socket_path(path):
 
 class Relay:
     """A Unix socket that takes one debugger and joins it to the proxy's port.
-    `watch`, when given, is told what the debugger does (DebuggerWatch)."""
+    `watch`, when given, is told what the debugger does (DebuggerWatch).
+    `exit_code` is the bench's own, once the proxy has told the debugger it
+    exited: winedbg's status is not the bench's."""
 
     def __init__(self, path, watch=None):
         self.path = path
@@ -218,7 +220,23 @@ class Relay:
         self.listener.listen(1)
         self.attached = threading.Event()
         self.detached = threading.Event()
+        self.proxy_ended = threading.Event()  # everything the proxy said has been read
         self.watch = watch
+        self.exit_code = None
+
+    def bench_exit_code(self, seconds):
+        """The bench's exit code, waiting up to `seconds` for the relay to read
+        the last the proxy said; None when no debugger saw the bench end."""
+        if self.attached.is_set():
+            self.proxy_ended.wait(seconds)
+        return self.exit_code
+
+    def _proxy_packet(self, packet):
+        code = exit_status(packet)
+        if code is not None:
+            self.exit_code = code
+        if self.watch:
+            self.watch.proxy_packet(packet)
 
     def serve(self, port):
         threading.Thread(target=self._serve, args=(port,), daemon=True).start()
@@ -232,24 +250,27 @@ class Relay:
         proxy = socket.create_connection(("127.0.0.1", port))
         if self.watch:
             self.watch.attached()
-        to_debugger = PacketWatch(self.watch.proxy_packet) if self.watch else None
+        to_debugger = PacketWatch(self._proxy_packet)
         to_proxy = PacketWatch(self.watch.debugger_packet) if self.watch else None
-        threading.Thread(target=self._pump, args=(proxy, debugger, to_debugger), daemon=True).start()
+        threading.Thread(target=self._pump, args=(proxy, debugger, to_debugger, self.proxy_ended), daemon=True).start()
         self._pump(debugger, proxy, to_proxy)
         self.detached.set()
         if self.watch:
             self.watch.detached()
 
     @staticmethod
-    def _pump(source, sink, watch=None):
+    def _pump(source, sink, watch=None, ended=None):
         try:
             while True:
                 data = source.recv(65536)
                 if not data:
                     break
-                sink.sendall(data)
+                # Watched before it is passed on: what a packet says is known
+                # before the other side can act on it (a debugger that ends
+                # once the bench has exited).
                 if watch:
                     watch.feed(data)
+                sink.sendall(data)
         except OSError:
             pass
         for s in (source, sink):
@@ -257,6 +278,8 @@ class Relay:
                 s.shutdown(socket.SHUT_RDWR)
             except OSError:
                 pass
+        if ended:
+            ended.set()
 
 
 class PacketWatch:
@@ -302,6 +325,19 @@ def stop_reply_signal(packet):
         except ValueError:
             return None
     return None
+
+
+def exit_status(packet):
+    """The exit code in the proxy's reply that the program has exited, or None
+    for any other packet. Wine's proxy gives the whole 32-bit code (W00000003),
+    gdb's own form is a byte (W03;process:1f); the code is taken, as Wine
+    gives a Windows process's code to the system, modulo 256."""
+    if packet[:1] != b"W":
+        return None
+    digits = packet[1:].split(b";", 1)[0]
+    if not digits or len(digits) > 8 or digits.strip(b"0123456789abcdefABCDEF"):
+        return None
+    return int(digits, 16) & 0xFF
 
 
 def resumes(packet):
@@ -462,8 +498,13 @@ def run(argv):
             say("the bench waits for the debugger (Wine prefix %s, private network, ready in %.1f s)"
                 % (user_prefix, time.monotonic() - started))
             if mode == "server":
-                return serve(script, socket_path, relay, bench)
-            return debug(gdb, script, commands, bench)
+                status = serve(script, socket_path, relay, bench)
+            else:
+                status = debug(gdb, script, commands, bench)
+            # The bench's verdict, a crash's included, is the session's; the
+            # debugger's own status when the bench did not end under it.
+            code = relay.bench_exit_code(DETACHED_SECONDS)
+            return status if code is None else code
         finally:
             end_session(env, bench)
             output.stop()

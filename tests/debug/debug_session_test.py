@@ -7,7 +7,8 @@ The cases stop in the flaps lever's mouse function during a scenario's click
 source line, the arguments and the locals there. The safety cases: the
 debugger's port is in a network of the session's own that has loopback
 only, one debugger may attach and no second, and --debug without gdb names
-the package to install. Every case prints the time from the command to the
+the package to install. The session ends with the bench's own exit code, a
+crash's included. Every case prints the time from the command to the
 first stop.
 """
 
@@ -46,6 +47,12 @@ def listening_sockets(net):
     return found
 
 
+def bench_exit_code(name):
+    """The bench's exit code `name`, from its one home."""
+    header = (Path(__file__).resolve().parents[2] / "bench" / "tool" / "exit_codes.h").read_text()
+    return int(re.search(rf"\b{name} = (\d+);", header).group(1))
+
+
 def line_of(path, marker):
     """The 1-based number of the line of `path` that holds `marker`."""
     for number, text in enumerate(Path(path).read_text().splitlines(), 1):
@@ -61,13 +68,15 @@ class DebugSession(unittest.TestCase):
 
     def debug(self, command, commands, *options):
         """Runs the launcher under gdb; gdb runs `commands` at the first stop.
-        Returns (gdb's and the bench's output, seconds to the first stop)."""
+        Returns (gdb's and the bench's output, seconds to the first stop); the
+        launcher's exit code is left in self.exit_code."""
         script = self.folder / "commands.gdb"
         script.write_text('python print("first stop at %.3f" % __import__("time").time())\n' + commands)
         started = time.time()
         done = subprocess.run([ARGS.launcher, *command, "--debug", "--debug-commands", str(script), *options],
                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=SESSION_SECONDS)
         output = done.stdout + done.stderr
+        self.exit_code = done.returncode
         stop = re.search(r"first stop at ([0-9.]+)", output)
         self.assertIsNotNone(stop, "gdb never stopped:\n" + output)
         seconds = float(stop.group(1)) - started
@@ -98,6 +107,13 @@ class DebugSession(unittest.TestCase):
         self.assertRegex(output, r"height = 21", "7 pixels down, times 3")
         self.assertRegex(output, r"scenario line \d+ `click 5 7`")
 
+    def test_a_crash_let_go_ends_the_session_with_the_benchs_crash_exit_code(self):
+        output, _ = self.debug(["run", ARGS.crash_fixture, ARGS.crash_scenario, "--out", str(self.folder / "out")],
+                               "continue\n")
+        self.assertIn("SIGSEGV", output)
+        self.assertIn("module crashed (access violation) at line 3", output)
+        self.assertEqual(self.exit_code, bench_exit_code("exit_module_crashed"), output)
+
     def test_a_relocated_module_is_known_where_it_lies(self):
         output, _ = self.debug(self.flaps_run("--relocate"), "print *point\ninfo locals\nbt 1\n",
                                "--break", "flaps_mouse_cb")
@@ -114,6 +130,7 @@ class DebugSession(unittest.TestCase):
                                "--break", "flaps_mouse_cb")
         self.assertNotIn("did not return", output)
         self.assertRegex(output, r"\[Inferior 1 \(.*\) exited normally\]", "the scenario did not pass")
+        self.assertEqual(self.exit_code, bench_exit_code("exit_passed"), output)
 
     def test_the_session_is_reachable_by_one_debugger_through_its_socket_alone(self):
         session = subprocess.Popen([ARGS.launcher, *self.flaps_run(), "--debug-server"], stdin=subprocess.DEVNULL,
