@@ -34,17 +34,13 @@ std::string hex(uint32_t value, int digits) {
 constexpr uintptr_t stack_window = 16 * 1024;
 constexpr uint32_t paint_word = 0x5AC4D1E7;
 
-// Paints [from, stack pointer) with the pattern. Inlined into its caller, so
-// nothing of the caller lives below the stack pointer it reads.
-[[gnu::always_inline]] inline uintptr_t paint_below_stack_pointer(uintptr_t from) {
-    uintptr_t sp;
-    asm volatile("movl %%esp, %0" : "=r"(sp));
-    if (sp > from) {
+// Paints [from, to) with the pattern.
+[[gnu::always_inline]] inline void paint(uintptr_t from, uintptr_t to) {
+    if (to > from) {
         void* destination = reinterpret_cast<void*>(from);
-        uint32_t count = static_cast<uint32_t>((sp - from) / 4);
+        uint32_t count = static_cast<uint32_t>((to - from) / 4);
         asm volatile("cld\n\trep stosl" : "+D"(destination), "+c"(count) : "a"(paint_word) : "memory", "cc");
     }
-    return sp;
 }
 
 [[gnu::always_inline]] inline uintptr_t stack_pointer() {
@@ -54,8 +50,9 @@ constexpr uint32_t paint_word = 0x5AC4D1E7;
 }
 
 // The lowest word in [from, to) that no longer holds the pattern; `to` if none.
-// Sixty-four bytes at a time where they are aligned: the window is scanned at
-// every service call a measured module makes, and nearly all of it is clean.
+// Sixty-four bytes at a time where they are aligned (256 with AVX2): the
+// window is scanned after every measured call and around every service call
+// a measured module makes, and nearly all of it is clean.
 // Inlined (and its callers compiled for SSE2, as the modules are), so that no
 // frame of its own lies in the window it reads.
 #define STACK_SCAN [[gnu::always_inline, gnu::target("sse2")]] inline
@@ -66,38 +63,49 @@ STACK_SCAN uintptr_t lowest_dirty_word(uintptr_t from, uintptr_t to) {
     return to;
 }
 
-// Whether the processor and the system give AVX2: the scan then compares
-// thirty-two bytes at once.
+// Whether the processor and the system give AVX2: the scan then reads
+// 256 bytes a step.
 const bool wide_stack_scan = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// The first 64-byte block in [at, end) that holds a word other than the
-// pattern, `end` if none; `at` and `end` are 64-byte aligned. AVX2 in
-// assembly, so that the callers stay SSE2 code for every processor, and in
-// registers only.
+// The first 256-byte block in [at, end) that holds a word other than the
+// pattern, `end` if none; `at` and `end - at` are multiples of 64 and 256.
+// AVX2 in assembly, so that the callers stay SSE2 code for every processor,
+// and in registers only: eight 32-byte words are told from the pattern (xor)
+// and merged (or) before one test, as reading, not comparing, bounds it.
 STACK_SCAN uintptr_t first_dirty_block_wide(uintptr_t at, uintptr_t end) {
-    uint32_t mask;
     asm volatile("vmovd %[pattern], %%xmm0\n\t"
                  "vpbroadcastd %%xmm0, %%ymm0\n\t"
                  "cmp %[end], %[at]\n\t"
                  "jae 2f\n"
                  "1:\n\t"
-                 "vpcmpeqd (%[at]), %%ymm0, %%ymm1\n\t"
-                 "vpcmpeqd 32(%[at]), %%ymm0, %%ymm2\n\t"
-                 "vpand %%ymm2, %%ymm1, %%ymm1\n\t"
-                 "vpmovmskb %%ymm1, %[mask]\n\t"
-                 "cmp $-1, %[mask]\n\t"
-                 "jne 2f\n\t"
-                 "add $64, %[at]\n\t"
+                 "vpxor (%[at]), %%ymm0, %%ymm1\n\t"
+                 "vpxor 32(%[at]), %%ymm0, %%ymm2\n\t"
+                 "vpxor 64(%[at]), %%ymm0, %%ymm3\n\t"
+                 "vpxor 96(%[at]), %%ymm0, %%ymm4\n\t"
+                 "vpxor 128(%[at]), %%ymm0, %%ymm5\n\t"
+                 "vpxor 160(%[at]), %%ymm0, %%ymm6\n\t"
+                 "vpxor 192(%[at]), %%ymm0, %%ymm7\n\t"
+                 "vpor %%ymm2, %%ymm1, %%ymm1\n\t"
+                 "vpxor 224(%[at]), %%ymm0, %%ymm2\n\t"
+                 "vpor %%ymm4, %%ymm3, %%ymm3\n\t"
+                 "vpor %%ymm6, %%ymm5, %%ymm5\n\t"
+                 "vpor %%ymm7, %%ymm2, %%ymm2\n\t"
+                 "vpor %%ymm3, %%ymm1, %%ymm1\n\t"
+                 "vpor %%ymm5, %%ymm2, %%ymm2\n\t"
+                 "vpor %%ymm2, %%ymm1, %%ymm1\n\t"
+                 "vptest %%ymm1, %%ymm1\n\t"
+                 "jnz 2f\n\t"
+                 "add $256, %[at]\n\t"
                  "cmp %[end], %[at]\n\t"
                  "jb 1b\n"
                  "2:\n\t"
                  "vzeroupper"
-                 : [at] "+r"(at), [mask] "=&r"(mask)
+                 : [at] "+r"(at)
                  : [end] "r"(end), [pattern] "r"(paint_word)
-                 : "xmm0", "xmm1", "xmm2", "cc", "memory");
+                 : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "cc", "memory");
     return at;
 }
 
@@ -107,11 +115,9 @@ STACK_SCAN uintptr_t lowest_dirty(uintptr_t from, uintptr_t to) {
     if (aligned >= to) return lowest_dirty_word(from, to);
     if (const uintptr_t d = lowest_dirty_word(from, aligned); d < aligned) return d;
     uintptr_t at = aligned;
-    if (wide_stack_scan) {
-        const uintptr_t end = aligned + ((to - aligned) & ~(block - 1));
-        at = first_dirty_block_wide(aligned, end);
-        return at < end ? lowest_dirty_word(at, at + block) : lowest_dirty_word(at, to);
-    }
+    // The wide scan stops at the 256 bytes that hold the first dirty word;
+    // the 64-byte blocks below find it within them, and scan the rest.
+    if (wide_stack_scan) at = first_dirty_block_wide(aligned, aligned + ((to - aligned) & ~uintptr_t{255}));
     const __m128i pattern = _mm_set1_epi32(static_cast<int>(paint_word));
     for (; at + block <= to; at += block) {
         const auto* p = reinterpret_cast<const __m128i*>(at);
@@ -122,6 +128,16 @@ STACK_SCAN uintptr_t lowest_dirty(uintptr_t from, uintptr_t to) {
         if (_mm_movemask_epi8(same) != 0xFFFF) return lowest_dirty_word(at, at + block);
     }
     return lowest_dirty_word(at, to);
+}
+
+// Paints [from, stack pointer) again and returns that stack pointer. Only
+// what lies above the lowest dirty word is written: reading the clean rest
+// costs half of painting it. Inlined into its caller, so nothing of the
+// caller lives below the stack pointer it reads.
+STACK_SCAN uintptr_t repaint_below_stack_pointer(uintptr_t from) {
+    const uintptr_t sp = stack_pointer();
+    if (sp > from) paint(lowest_dirty(from, sp), sp);
+    return sp;
 }
 
 // The lowest address of the thread's stack that may be painted: above the
@@ -291,7 +307,7 @@ void ModuleCalls::run(std::vector<std::string>& faults, const void* function, Na
     const uintptr_t floor = stack_floor();
     measure.bottom = sp - stack_window > floor ? sp - stack_window : floor;
     measures_.push_back(&measure);
-    measure.top = paint_below_stack_pointer(measure.bottom);
+    measure.top = repaint_below_stack_pointer(measure.bottom);
     measure.low = measure.top;
     thunk(call);
     const uintptr_t dirty = lowest_dirty(measure.bottom, measure.top);
@@ -331,7 +347,7 @@ void ModuleCalls::record_stack(const void* function, Namer name, const void* nam
     if (module_edge > sp && module_edge - sp > service_band) service_band = static_cast<uint32_t>(module_edge - sp);
 }
 
-void ModuleCalls::service_left() {
+[[gnu::target("sse2")]] void ModuleCalls::service_left() {
     if (depth_ == 0) return;
     if (module_fp && !service_module_fp_.empty()) {
         set_fp_control(service_module_fp_.back());
@@ -341,7 +357,7 @@ void ModuleCalls::service_left() {
     // What the service dirtied is painted again, for the module's next
     // frames; the host's frames above the stack pointer here stay.
     Measure& m = *measures_.back();
-    const uintptr_t sp = paint_below_stack_pointer(m.bottom);
+    const uintptr_t sp = repaint_below_stack_pointer(m.bottom);
     --open_services_;
     if (open_services_ >= service_edges_.size()) return;
     const uintptr_t module_edge = service_edges_[open_services_];
