@@ -39,6 +39,65 @@ bool memory_allows(const void* p, size_t bytes, DWORD protections) {
     }
     return true;
 }
+
+constexpr DWORD write_protections = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+
+// The write probe: `probe_write(p)` ors 0 into the byte at p, which leaves it
+// as it was, and returns 1; where the byte may not be written it returns 0,
+// or 2 where it lay in a guard page (whose guard the fault took away). A
+// system call costs a lookup_var some microseconds under Wine; a write that
+// succeeds costs nothing, and only a failed one goes on to the exact query.
+extern "C" int probe_write(volatile void* p) asm("bench_probe_write");
+extern "C" const char probe_write_at[] asm("bench_probe_write_at");
+extern "C" const char probe_write_done[] asm("bench_probe_write_done");
+asm(".text\n"
+    "bench_probe_write:\n\t"
+    "movl 4(%esp), %ecx\n\t"
+    "movl $1, %eax\n"
+    "bench_probe_write_at:\n\t"
+    "lock orb $0, (%ecx)\n"
+    "bench_probe_write_done:\n\t"
+    "ret\n");
+
+LONG CALLBACK on_probe_fault(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD& record = *info->ExceptionRecord;
+    if (record.ExceptionAddress != probe_write_at) return EXCEPTION_CONTINUE_SEARCH;
+    if (record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION && record.ExceptionCode != STATUS_GUARD_PAGE_VIOLATION) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    info->ContextRecord->Eax = record.ExceptionCode == STATUS_GUARD_PAGE_VIOLATION ? 2 : 0;
+    info->ContextRecord->Eip = reinterpret_cast<DWORD>(probe_write_done);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// Whether every page of [p, p + bytes) took a write. A guard page that the
+// probe met is made a guard page again, so the memory is left as it was
+// found. The part of the thread's stack below its committed end is not
+// probed: there the system would commit the page instead of faulting.
+bool writes_succeed(const void* p, size_t bytes) {
+    static const bool handler_installed = AddVectoredExceptionHandler(1, on_probe_fault) != nullptr;
+    auto at = reinterpret_cast<uintptr_t>(p);
+    if (!handler_installed || p == nullptr || bytes > UINTPTR_MAX - at) return false;
+    uintptr_t stack_limit, stack_reserved; // NT_TIB::StackLimit, TEB::DeallocationStack
+    asm("movl %%fs:8, %0\n\tmovl %%fs:0xE0C, %1" : "=r"(stack_limit), "=r"(stack_reserved));
+    const uintptr_t end = at + (bytes == 0 ? 1 : bytes);
+    if (at < stack_limit && end > stack_reserved) return false;
+    constexpr uintptr_t page = 4096;
+    for (;;) {
+        const int probed = probe_write(reinterpret_cast<volatile void*>(at));
+        if (probed == 2) {
+            MEMORY_BASIC_INFORMATION info{};
+            DWORD before = 0;
+            if (VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info) != 0) {
+                VirtualProtect(reinterpret_cast<void*>(at), 1, info.Protect | PAGE_GUARD, &before);
+            }
+        }
+        if (probed != 1) return false;
+        const uintptr_t next = (at | (page - 1)) + 1;
+        if (next == 0 || next >= end) return true;
+        at = next;
+    }
+}
 } // namespace
 
 bool readable_memory(const void* p, size_t bytes) {
@@ -47,7 +106,7 @@ bool readable_memory(const void* p, size_t bytes) {
 }
 
 bool writable_memory(const void* p, size_t bytes) {
-    return memory_allows(p, bytes, PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
+    return writes_succeed(p, bytes) || memory_allows(p, bytes, write_protections);
 }
 
 namespace detail {
