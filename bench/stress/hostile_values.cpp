@@ -47,12 +47,12 @@ const double ordinary_table[] = {0.0, 1.0, -1.0, 0.5, -0.5, 0.99999999999, 2.0, 
                                  359.5, 99999.0, 99999.5, -99999.5, 65535.0, 65536.0};
 
 template <class T, size_t N>
-T pick(std::mt19937_64& engine, const T (&table)[N]) {
+T pick(Twister64& engine, const T (&table)[N]) {
     return table[engine() % N];
 }
 
 // Any sign, any exponent, any mantissa, but never NaN or infinity.
-double random_finite(std::mt19937_64& engine) {
+double random_finite(Twister64& engine) {
     const uint64_t sign = engine() & (uint64_t{1} << 63);
     const uint64_t exponent = engine() % 0x7FF; // 0 (denormal) .. 0x7FE
     const uint64_t mantissa = engine() & 0x000FFFFFFFFFFFFF;

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
+#include "bench/stress/twister.h"
 #include "framework/mouse.h"
 
 namespace bench::stress {
@@ -36,7 +36,7 @@ public:
     PIXPOINT mouse_point(const std::vector<MOUSE_BOX>& child_boxes, PIXPOINT gauge_size);
 
 private:
-    std::mt19937_64 engine_;
+    Twister64 engine_;
 };
 
 } // namespace bench::stress
