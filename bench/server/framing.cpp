@@ -1,5 +1,7 @@
 #include "bench/server/framing.h"
 
+#include <algorithm>
+
 namespace live::framing {
 
 namespace {
@@ -13,6 +15,34 @@ uint64_t get_little_endian(const char* in, size_t bytes) {
     uint64_t value = 0;
     for (size_t i = 0; i < bytes; ++i) value |= uint64_t{static_cast<unsigned char>(in[i])} << (8 * i);
     return value;
+}
+
+// A region as it lies in a picture: where, and its bytes, head and PNG.
+struct RegionBytes {
+    int x, y, width, height;
+    std::string_view bytes;
+    bool covers(const RegionBytes& other) const {
+        return x <= other.x && y <= other.y && x + width >= other.x + other.width && y + height >= other.y + other.height;
+    }
+};
+
+// The regions of `picture`; empty when its regions do not end where it does.
+std::optional<std::vector<RegionBytes>> regions_of(std::string_view picture) {
+    if (picture.size() < picture_head_bytes) return std::nullopt;
+    std::vector<RegionBytes> regions;
+    size_t at = picture_head_bytes;
+    for (uint64_t count = get_little_endian(picture.data() + 20, 2); count > 0; --count) {
+        if (picture.size() - at < region_head_bytes) return std::nullopt;
+        const char* head = picture.data() + at;
+        const size_t png_bytes = get_little_endian(head + 8, 4);
+        if (picture.size() - at - region_head_bytes < png_bytes) return std::nullopt;
+        regions.push_back({static_cast<int>(get_little_endian(head, 2)), static_cast<int>(get_little_endian(head + 2, 2)),
+                           static_cast<int>(get_little_endian(head + 4, 2)), static_cast<int>(get_little_endian(head + 6, 2)),
+                           picture.substr(at, region_head_bytes + png_bytes)});
+        at += region_head_bytes + png_bytes;
+    }
+    if (at != picture.size()) return std::nullopt;
+    return regions;
 }
 
 } // namespace
@@ -62,6 +92,32 @@ std::optional<PictureHead> picture_head(std::string_view picture) {
     head.width = static_cast<int>(get_little_endian(at + 16, 2));
     head.height = static_cast<int>(get_little_endian(at + 18, 2));
     return head;
+}
+
+std::optional<std::string> merged_partial(std::string_view earlier, std::string_view later) {
+    std::optional<PictureHead> first = picture_head(earlier), second = picture_head(later);
+    if (!first || !second || first->base == 0 || second->base != first->number || first->width != second->width ||
+        first->height != second->height) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<RegionBytes>> before = regions_of(earlier), after = regions_of(later);
+    if (!before || !after) return std::nullopt;
+    std::vector<RegionBytes> kept;
+    for (const RegionBytes& region : *before) {
+        if (std::none_of(after->begin(), after->end(), [&](const RegionBytes& newer) { return newer.covers(region); })) {
+            kept.push_back(region);
+        }
+    }
+    kept.insert(kept.end(), after->begin(), after->end());
+    if (kept.size() > 0xFFFF) return std::nullopt;
+    std::string out(later.substr(0, picture_head_bytes));
+    out.resize(12); // up to the base
+    put_little_endian(out, first->base, 4);
+    put_little_endian(out, second->width, 2);
+    put_little_endian(out, second->height, 2);
+    put_little_endian(out, kept.size(), 2);
+    for (const RegionBytes& region : kept) out.append(region.bytes);
+    return out;
 }
 
 std::string picture_update(std::string_view whole, std::string_view partial) {

@@ -78,6 +78,12 @@ struct PictureUpdate {
     std::shared_ptr<const std::string> partial;
 };
 
+// Partial picture `later`, drawn on partial picture `earlier`, as one partial
+// picture drawn on what `earlier` is drawn on: those of `earlier`'s regions
+// that no region of `later` covers, then `later`'s. For a page that missed
+// `earlier`. Empty when they are not two such pictures.
+std::optional<std::string> merged_partial(std::string_view earlier, std::string_view later);
+
 std::string picture_update(std::string_view whole, std::string_view partial);
 // The update in a picture packet's payload; empty when it is not one.
 std::optional<PictureUpdate> read_picture_update(std::string_view payload);

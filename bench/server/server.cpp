@@ -83,9 +83,10 @@ public:
     void send(std::shared_ptr<const std::string> data, Outgoing kind = Outgoing::message);
     // Queues a changed picture: only its changed regions when the page has
     // been sent the picture they are drawn on, else whole. A picture that
-    // waits and has not gone yet is stale: the page never gets it, so the
-    // one that replaces it goes whole, never as regions drawn on a picture
-    // the page does not have.
+    // waits and has not gone yet is stale and the page never gets it: the
+    // one that replaces it goes as the regions changed since the picture
+    // the page does have (the stale one's and its own), or whole when those
+    // cost more; never as regions drawn on a picture the page does not have.
     void send_picture(const framing::PictureUpdate& update);
     // Queues the picture whole: for a page that opens, or that asks.
     void send_whole_picture(const framing::PictureUpdate& update);
@@ -112,8 +113,8 @@ private:
     void read();
     void write();
     bool take_token();
-    // Takes the queued snapshot of `kind` that has not gone yet; false when there is none.
-    bool drop_waiting(Outgoing kind);
+    // Takes the queued snapshot of `kind` that has not gone yet; null when there is none.
+    std::shared_ptr<const std::string> take_waiting(Outgoing kind);
 
     websocket::stream<GatheringStream> ws_;
     beast::flat_buffer buffer_;
@@ -758,21 +759,22 @@ void PageSocket::read() {
     });
 }
 
-bool PageSocket::drop_waiting(Outgoing kind) {
+std::shared_ptr<const std::string> PageSocket::take_waiting(Outgoing kind) {
     for (size_t i = writing_ ? 1 : 0; i < queue_.size(); ++i) {
         if (queue_[i].kind == kind) {
-            queued_bytes_ -= queue_[i].data->size();
+            std::shared_ptr<const std::string> taken = std::move(queue_[i].data);
+            queued_bytes_ -= taken->size();
             queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
-            return true;
+            return taken;
         }
     }
-    return false;
+    return nullptr;
 }
 
 void PageSocket::send(std::shared_ptr<const std::string> data, Outgoing kind) {
     if (!open_) return;
     // A snapshot not yet on its way is stale once a newer one exists.
-    if (kind != Outgoing::message) drop_waiting(kind);
+    if (kind != Outgoing::message) take_waiting(kind);
     if (queue_.size() >= max_queued_messages || queued_bytes_ + data->size() > max_queued_bytes) {
         close(); // a page that reads nothing is let go
         return;
@@ -784,10 +786,18 @@ void PageSocket::send(std::shared_ptr<const std::string> data, Outgoing kind) {
 
 void PageSocket::send_picture(const framing::PictureUpdate& update) {
     if (!open_) return;
-    const bool missed = drop_waiting(Outgoing::frame);
-    const bool follows = !missed && update.partial && update.base == picture_;
+    std::shared_ptr<const std::string> missed = take_waiting(Outgoing::frame);
+    std::shared_ptr<const std::string> sent = update.whole;
+    if (update.partial && update.base == picture_) {
+        sent = update.partial;
+        if (missed) {
+            std::optional<std::string> merged = framing::merged_partial(*missed, *update.partial);
+            sent = merged && merged->size() < update.whole->size() ? std::make_shared<const std::string>(std::move(*merged))
+                                                                   : update.whole;
+        }
+    }
     picture_ = update.head.number;
-    send(follows ? update.partial : update.whole, Outgoing::frame);
+    send(std::move(sent), Outgoing::frame);
 }
 
 void PageSocket::send_whole_picture(const framing::PictureUpdate& update) {

@@ -1,8 +1,9 @@
 """Pictures as the bench sends them: after the first, whole, picture a page
 is sent only the regions that changed, and what it draws of them is the
 host's picture pixel for pixel: for a page there from the start, one that
-joins late, one that read too slowly and missed pictures, one that asks for
-the whole picture, and after a reload. A partial picture is only ever drawn
+joins late, one that read too slowly and missed pictures (it is sent the
+regions changed since the picture it has), one that asks for the whole
+picture, and after a reload. A partial picture is only ever drawn
 on the picture it names (live_client.Canvas raises otherwise)."""
 import os
 import shutil
@@ -94,7 +95,7 @@ class PartialPictures(unittest.TestCase):
         self.assert_shows(early, early_canvas, host, "the page there from the start")
         self.assert_shows(late, late_canvas, host, "the page that joined late")
 
-    def test_a_page_that_missed_pictures_is_sent_the_whole_picture_next(self):
+    def test_a_page_that_missed_pictures_is_sent_what_changed_since_the_one_it_has(self):
         slow, canvas = self.page(receive_buffer=4096), Canvas()
         draw_until(slow, canvas, count=1)
         self.moving.start()
@@ -108,10 +109,15 @@ class PartialPictures(unittest.TestCase):
         for _ in range(450):
             flooder.send({"cmd": "rules", "text": text})
             time.sleep(1 / 150)  # within the rate a page may send
+        # The picture after those it missed holds the regions that changed
+        # since the one it has, the missed ones' and its own: a partial
+        # picture drawn on it (Canvas holds it to that).
         drawn = draw_until(slow, canvas, count=1)
-        while not any(q.number > p.number + 1 for p, q in zip(drawn, drawn[1:])):
+        after_missed = lambda: [q for p, q in zip(drawn, drawn[1:]) if q.number > p.number + 1 and not q.whole]
+        while not after_missed():
             drawn += draw_until(slow, canvas, count=1, timeout=30)
-            self.assertLess(len(drawn), 500, "the slow page missed no picture: the test did not make it miss one")
+            self.assertLess(len(drawn), 500, "the slow page missed no picture, or was sent each one after those "
+                                             "it missed whole")
         draw_until(slow, canvas, count=10)
         host = self.host_picture()
         self.assert_shows(slow, canvas, host, "the page that missed pictures")
