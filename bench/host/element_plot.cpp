@@ -32,15 +32,43 @@ struct Paint {
 // time (SSE2, as the modules are built for), exactly as lit() has them.
 #define ROW_SIMD [[gnu::target("sse2")]]
 
-// Fills with `rep stos`: a plot clears the whole frame, and the memset of
-// Wine's C library took a sixth of a stress run's time.
-void fill_words(uint32_t* to, size_t count, uint32_t word) {
-    asm volatile("cld\n\trep stosl" : "+D"(to), "+c"(count) : "a"(word) : "memory", "cc");
+// Fills and copies of rows, sixteen bytes at a time. The rows are short
+// (an element's width), where the start of a `rep` string instruction costs
+// more than the row; the compiler must not turn the loops into calls of
+// Wine's memset and memcpy either, which took a sixth of a stress run's time.
+#define ROW_COPY [[gnu::target("sse2"), gnu::optimize("no-tree-loop-distribute-patterns")]]
+
+ROW_COPY void fill_words(uint32_t* to, size_t count, uint32_t word) {
+    const __m128i four = _mm_set1_epi32(static_cast<int>(word));
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), four);
+    for (; i < count; ++i) to[i] = word;
 }
 
-void fill_bytes(uint8_t* to, size_t count, uint8_t byte) {
-    asm volatile("cld\n\trep stosb" : "+D"(to), "+c"(count) : "a"(byte) : "memory", "cc");
+ROW_COPY void fill_bytes(uint8_t* to, size_t count, uint8_t byte) {
+    const __m128i sixteen = _mm_set1_epi8(static_cast<char>(byte));
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), sixteen);
+    for (; i < count; ++i) to[i] = byte;
 }
+
+ROW_COPY void copy_words(uint32_t* to, const uint32_t* from, size_t count) {
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+    for (; i < count; ++i) to[i] = from[i];
+}
+
+ROW_COPY void copy_bytes(uint8_t* to, const uint8_t* from, size_t count) {
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+    for (; i < count; ++i) to[i] = from[i];
+}
+
+void mark_drawn(uint8_t* drawn, size_t count) { fill_bytes(drawn, count, 1); }
 
 // lit() of four pixels.
 ROW_SIMD inline __m128i lit4(__m128i pixels, __m128i kept) {
@@ -49,25 +77,6 @@ ROW_SIMD inline __m128i lit4(__m128i pixels, __m128i kept) {
     const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), kept), half), 8);
     const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), kept), half), 8);
     return _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0x00FFFFFF));
-}
-
-// Below this many, a loop beats the start of a `rep` string instruction.
-constexpr size_t short_run = 32;
-
-void copy_words(uint32_t* to, const uint32_t* from, size_t count) {
-    if (count < short_run) {
-        for (size_t i = 0; i < count; ++i) to[i] = from[i];
-        return;
-    }
-    asm volatile("cld\n\trep movsl" : "+D"(to), "+S"(from), "+c"(count) : : "memory", "cc");
-}
-
-void mark_drawn(uint8_t* drawn, size_t count) {
-    if (count < short_run) {
-        for (size_t i = 0; i < count; ++i) drawn[i] = 1;
-        return;
-    }
-    fill_bytes(drawn, count, 1);
 }
 
 ROW_SIMD void copy_row(const uint32_t* from, uint32_t* to, uint8_t* drawn, size_t count, uint32_t kept) {
@@ -123,16 +132,26 @@ void masked_row(const uint32_t* from, const uint8_t* opaque, uint32_t* to, uint8
     }
 }
 
+// The part of a picture of `width` x `height` at `at` that falls into
+// `clip` (frame pixels), in the picture's own pixels.
+struct PictureSpan {
+    int64_t first_x, end_x, first_y, end_y;
+    bool empty() const { return first_x >= end_x || first_y >= end_y; }
+};
+
+PictureSpan span_in(const PixelBox& clip, int width, int height, PIXPOINT at) {
+    return {std::max<int64_t>(0, int64_t{clip.left} - at.x), std::min<int64_t>(width, int64_t{clip.right} - at.x),
+            std::max<int64_t>(0, int64_t{clip.top} - at.y), std::min<int64_t>(height, int64_t{clip.bottom} - at.y)};
+}
+
 // Draws `pixels` at `at` in frame pixels; `opaque`, when given, says which
 // pixels are drawn, else `paint.transparent` leaves out pure black. The
-// picture is clipped to the frame once, then drawn a row at a time.
-void blit(InstalledTree& tree, const uint32_t* pixels, const uint8_t* opaque, int width, int height, PIXPOINT at,
-          Paint paint) {
+// picture is clipped to `clip` (inside the frame) once, then drawn a row at a
+// time.
+void blit(InstalledTree& tree, const PixelBox& clip, const uint32_t* pixels, const uint8_t* opaque, int width,
+          int height, PIXPOINT at, Paint paint) {
     Frame& frame = tree.frame;
-    const int64_t first_x = std::max<int64_t>(0, -int64_t{at.x});
-    const int64_t end_x = std::min<int64_t>(width, int64_t{frame.width} - at.x);
-    const int64_t first_y = std::max<int64_t>(0, -int64_t{at.y});
-    const int64_t end_y = std::min<int64_t>(height, int64_t{frame.height} - at.y);
+    const auto [first_x, end_x, first_y, end_y] = span_in(clip, width, height, at);
     if (first_x >= end_x || first_y >= end_y) return;
     const auto count = static_cast<size_t>(end_x - first_x);
     for (int64_t y = first_y; y < end_y; ++y) {
@@ -152,12 +171,9 @@ void blit(InstalledTree& tree, const uint32_t* pixels, const uint8_t* opaque, in
 
 // A picture at its own size with pure black left out, as blit() with
 // keyed_row() draws it, run by run of the pixels that are not black.
-void blit_shown_runs(InstalledTree& tree, const HostImage& image, PIXPOINT at, Paint paint) {
+void blit_shown_runs(InstalledTree& tree, const PixelBox& clip, const HostImage& image, PIXPOINT at, Paint paint) {
     Frame& frame = tree.frame;
-    const int64_t first_x = std::max<int64_t>(0, -int64_t{at.x});
-    const int64_t end_x = std::min<int64_t>(image.width, int64_t{frame.width} - at.x);
-    const int64_t first_y = std::max<int64_t>(0, -int64_t{at.y});
-    const int64_t end_y = std::min<int64_t>(image.height, int64_t{frame.height} - at.y);
+    const auto [first_x, end_x, first_y, end_y] = span_in(clip, image.width, image.height, at);
     if (first_x >= end_x || first_y >= end_y) return;
     for (int64_t y = first_y; y < end_y; ++y) {
         const uint32_t* from = image.pixels.data() + y * image.width;
@@ -203,18 +219,20 @@ const Resampled& resampled_image(const Host::State& state, const InstalledTree& 
     return *element.resampled;
 }
 
-void draw_image(const Host::State& state, InstalledTree& tree, ElementState& element, PIXPOINT at, Paint paint) {
+void draw_image(const Host::State& state, InstalledTree& tree, const PixelBox& clip, ElementState& element,
+                PIXPOINT at, Paint paint) {
     const HostImage& image = *element.image;
     if (!tree.scaled()) {
         if (paint.transparent && image.row_runs.size() == size_t(image.height) + 1) {
-            blit_shown_runs(tree, image, at, paint);
+            blit_shown_runs(tree, clip, image, at, paint);
         } else {
-            blit(tree, image.pixels.data(), nullptr, image.width, image.height, at, paint);
+            blit(tree, clip, image.pixels.data(), nullptr, image.width, image.height, at, paint);
         }
         return;
     }
     const Resampled& picture = resampled_image(state, tree, element, paint.transparent);
-    blit(tree, picture.pixels.data(), picture.opaque.data(), picture.width, picture.height, drawn_point(tree, at), paint);
+    blit(tree, clip, picture.pixels.data(), picture.opaque.data(), picture.width, picture.height,
+         drawn_point(tree, at), paint);
 }
 
 bool not_drawn_by_failure(const Host::State& state, const ElementState& element) {
@@ -267,7 +285,7 @@ DrawStep string_step(Host::State& state, const InstalledTree& tree, ElementState
     return step;
 }
 
-void draw_string(InstalledTree& tree, const DrawStep& step) {
+void draw_string(InstalledTree& tree, const PixelBox& clip, const DrawStep& step) {
     ElementState& element = *step.element;
     const int width = step.box.x;
     const int height = step.box.y;
@@ -280,7 +298,7 @@ void draw_string(InstalledTree& tree, const DrawStep& step) {
     }
     if (!element.surface) return; // an empty box
     const uint32_t* pixels = render_text(*element.surface, step.text, step.style);
-    blit(tree, pixels, nullptr, width, height, drawn_point(tree, step.at), step.paint);
+    blit(tree, clip, pixels, nullptr, width, height, drawn_point(tree, step.at), step.paint);
 }
 
 // The elements drawn this plot, in drawing order.
@@ -319,34 +337,161 @@ bool covers_frame(const InstalledTree& tree, const DrawStep& step) {
            tree.drawn.size() == tree.frame.pixels.size();
 }
 
+// The frame pixels `step` may touch, within the frame.
+PixelBox step_box(const InstalledTree& tree, const DrawStep& step) {
+    const ElementState& element = *step.element;
+    PIXPOINT at = step.at;
+    PIXPOINT size = step.box;
+    if (element.element->element_type != ELEMENT_TYPE_STRING) {
+        if (element.image == nullptr) return {};
+        if (tree.scaled()) {
+            at = drawn_point(tree, step.at);
+            size = drawn_extent(tree, element.image->width, element.image->height);
+        } else {
+            size = {element.image->width, element.image->height};
+        }
+    } else {
+        at = drawn_point(tree, step.at);
+    }
+    auto side = [](int32_t from, int32_t length, int32_t frame_side, int32_t& begin, int32_t& end) {
+        begin = static_cast<int32_t>(std::clamp<int64_t>(from, 0, frame_side));
+        end = static_cast<int32_t>(std::clamp<int64_t>(int64_t{from} + std::max(length, 0), 0, frame_side));
+    };
+    PixelBox box;
+    side(at.x, size.x, tree.frame.width, box.left, box.right);
+    side(at.y, size.y, tree.frame.height, box.top, box.bottom);
+    return box;
+}
+
 // Everything the steps draw with, as bytes: a field that changes what is
 // drawn belongs here. The pictures are the host's own and never change while
 // installed, so their addresses stand for them.
-std::string plot_inputs(const Host::State& state, const InstalledTree& tree, const std::vector<DrawStep>& steps) {
-    std::string bytes;
-    auto add = [&bytes](const auto& value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+PlotRecord plot_record(const Host::State& state, const InstalledTree& tree, const std::vector<DrawStep>& steps) {
+    PlotRecord record;
+    std::string* bytes = &record.tree_inputs;
+    auto add = [&bytes](const auto& value) { bytes->append(reinterpret_cast<const char*>(&value), sizeof value); };
     add(tree.drawn_size);
     add(state.scale_filter);
+    bytes = &record.step_inputs;
+    record.step_ends.reserve(steps.size());
+    record.step_boxes.reserve(steps.size());
+    record.step_elements.reserve(steps.size());
     for (const DrawStep& step : steps) {
         add(step.element);
         add(step.paint.transparent);
         add(step.paint.kept);
         add(step.at);
-        if (step.element->element->element_type != ELEMENT_TYPE_STRING) continue;
-        const TextStyle& style = step.style;
-        for (const std::string* text : {&style.face, &step.text}) {
-            add(text->size());
-            bytes += *text;
+        if (step.element->element->element_type == ELEMENT_TYPE_STRING) {
+            const TextStyle& style = step.style;
+            for (const std::string* text : {&style.face, &step.text}) {
+                add(text->size());
+                *bytes += *text;
+            }
+            add(style.weight);
+            add(style.char_set);
+            add(style.text_colour);
+            add(style.background_colour);
+            add(style.format);
+            add(style.char_count);
+            add(step.box);
         }
-        add(style.weight);
-        add(style.char_set);
-        add(style.text_colour);
-        add(style.background_colour);
-        add(style.format);
-        add(style.char_count);
-        add(step.box);
+        record.step_ends.push_back(static_cast<uint32_t>(bytes->size()));
+        record.step_boxes.push_back(step_box(tree, step));
+        record.step_elements.push_back(step.element);
     }
-    return bytes;
+    return record;
+}
+
+bool same_inputs(const PlotRecord& a, const PlotRecord& b) {
+    return a.tree_inputs == b.tree_inputs && a.step_inputs == b.step_inputs && a.step_ends == b.step_ends;
+}
+
+PixelBox whole_frame(const InstalledTree& tree) { return {0, 0, tree.frame.width, tree.frame.height}; }
+
+// The pixels that differ between the frames `before` and `now` draw. Both
+// draw the tree's elements in its order, each at most once, so a pixel
+// outside the boxes of the elements drawn by one alone or drawn otherwise is
+// drawn by the same steps alike in both.
+PixelBoxes changed_pixels(const InstalledTree& tree, const PlotRecord& before, const PlotRecord& now) {
+    PixelBoxes changed;
+    if (before.tree_inputs != now.tree_inputs) {
+        changed.add(whole_frame(tree));
+        return changed;
+    }
+    const size_t old_count = before.step_elements.size();
+    const size_t new_count = now.step_elements.size();
+    size_t o = 0;
+    size_t n = 0;
+    while (o < old_count || n < new_count) {
+        const ElementState* old_element = o < old_count ? before.step_elements[o] : nullptr;
+        const ElementState* new_element = n < new_count ? now.step_elements[n] : nullptr;
+        if (old_element == new_element) {
+            if (before.step(o) != now.step(n)) {
+                changed.add(before.step_boxes[o]);
+                changed.add(now.step_boxes[n]);
+            }
+            ++o;
+            ++n;
+        } else if (new_element == nullptr || (old_element != nullptr && old_element < new_element)) {
+            // Both point into the tree's elements, whose order is the drawing order.
+            changed.add(before.step_boxes[o++]); // drawn before only
+        } else {
+            changed.add(now.step_boxes[n++]); // drawn now only
+        }
+    }
+    return changed;
+}
+
+void draw_step(Host::State& state, InstalledTree& tree, const PixelBox& clip, const DrawStep& step) {
+    if (step.element->element->element_type == ELEMENT_TYPE_STRING) {
+        draw_string(tree, clip, step);
+    } else {
+        draw_image(state, tree, clip, *step.element, step.at, step.paint);
+    }
+}
+
+// Draws steps `first` on inside `clip`, each that reaches into it.
+void draw_steps_in(Host::State& state, InstalledTree& tree, const std::vector<DrawStep>& steps,
+                   const std::vector<PixelBox>& boxes, size_t first, const PixelBox& clip) {
+    for (size_t i = first; i < steps.size(); ++i) {
+        if (!boxes[i].clipped_to(clip).empty()) draw_step(state, tree, clip, steps[i]);
+    }
+}
+
+bool base_holds(const InstalledTree& tree, const PlotRecord& record) {
+    return !record.step_ends.empty() && tree.base.pixels.size() == tree.frame.pixels.size() &&
+           tree.base_tree_inputs == record.tree_inputs && tree.base_step == record.step(0);
+}
+
+// The whole frame drawn: cleared unless the first step covers it, then the
+// steps, the base kept after the first.
+void draw_whole_frame(Host::State& state, InstalledTree& tree, const std::vector<DrawStep>& steps,
+                      const PlotRecord& record) {
+    const PixelBox all = whole_frame(tree);
+    if (steps.empty() || !covers_frame(tree, steps.front())) {
+        fill_words(tree.frame.pixels.data(), tree.frame.pixels.size(), 0);
+        fill_bytes(tree.drawn.data(), tree.drawn.size(), 0);
+    }
+    tree.base_step.clear();
+    if (steps.empty()) return;
+    draw_step(state, tree, all, steps.front());
+    tree.base = tree.frame;
+    tree.base_drawn = tree.drawn;
+    tree.base_tree_inputs = record.tree_inputs;
+    tree.base_step = record.step(0);
+    draw_steps_in(state, tree, steps, record.step_boxes, 1, all);
+}
+
+// `clip` drawn again: the base's pixels, then the steps after the first.
+void draw_box(Host::State& state, InstalledTree& tree, const std::vector<DrawStep>& steps, const PlotRecord& record,
+              const PixelBox& clip) {
+    const auto width = static_cast<size_t>(clip.right - clip.left);
+    for (int32_t y = clip.top; y < clip.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(tree.frame.width) + static_cast<size_t>(clip.left);
+        copy_words(tree.frame.pixels.data() + at, tree.base.pixels.data() + at, width);
+        copy_bytes(tree.drawn.data() + at, tree.base_drawn.data() + at, width);
+    }
+    draw_steps_in(state, tree, steps, record.step_boxes, 1, clip);
 }
 
 } // namespace
@@ -386,25 +531,90 @@ uint32_t lit(uint32_t p, uint32_t kept) {
     return r << 16 | g << 8 | b;
 }
 
+void PixelBox::add(const PixelBox& other) {
+    if (other.empty()) return;
+    if (empty()) {
+        *this = other;
+        return;
+    }
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+}
+
+PixelBox PixelBox::clipped_to(const PixelBox& other) const {
+    return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+            std::min(bottom, other.bottom)};
+}
+
+namespace {
+// Beyond this many boxes, drawing or copying their bounding box costs less
+// than walking them.
+constexpr size_t boxes_kept = 8;
+} // namespace
+
+void PixelBoxes::add(PixelBox box) {
+    if (box.empty()) return;
+    for (size_t i = 0; i < boxes.size();) {
+        if (boxes[i].clipped_to(box).empty()) {
+            ++i;
+            continue;
+        }
+        box.add(boxes[i]); // merged, and looked at again against the rest
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(i));
+        i = 0;
+    }
+    boxes.push_back(box);
+    if (boxes.size() > boxes_kept) {
+        PixelBox all;
+        for (const PixelBox& b : boxes) all.add(b);
+        boxes.assign(1, all);
+    }
+}
+
 // A plot whose inputs are those of the last one leaves the frame as it is:
-// the same inputs draw the same pixels.
+// the same inputs draw the same pixels. Otherwise, while the first step is
+// the one the base was drawn with, only the pixels of the steps that changed
+// are drawn again, from the base up, which leaves the frame as drawing it
+// whole would.
 void plot_tree(Host::State& state, InstalledTree& tree) {
     const std::vector<DrawStep> steps = draw_steps(state, tree);
-    std::string inputs = plot_inputs(state, tree, steps);
-    if (tree.frame_serial != 0 && inputs == tree.plotted_inputs) return;
-    if (steps.empty() || !covers_frame(tree, steps.front())) {
-        fill_words(tree.frame.pixels.data(), tree.frame.pixels.size(), 0);
-        fill_bytes(tree.drawn.data(), tree.drawn.size(), 0);
-    }
-    for (const DrawStep& step : steps) {
-        if (step.element->element->element_type == ELEMENT_TYPE_STRING) {
-            draw_string(tree, step);
-        } else {
-            draw_image(state, tree, *step.element, step.at, step.paint);
+    PlotRecord record = plot_record(state, tree, steps);
+    if (tree.frame_serial != 0 && same_inputs(record, tree.plotted)) return;
+    if (tree.frame_serial == 0 || !base_holds(tree, record)) {
+        draw_whole_frame(state, tree, steps, record);
+        tree.untaken.add(whole_frame(tree));
+    } else {
+        for (const PixelBox& box : changed_pixels(tree, tree.plotted, record).boxes) {
+            draw_box(state, tree, steps, record, box);
+            tree.untaken.add(box);
         }
     }
-    tree.plotted_inputs = std::move(inputs);
+    tree.plotted = std::move(record);
     tree.frame_serial = ++state.plot_serial;
+}
+
+void take_frame(InstalledTree& tree, Frame& frame, std::vector<uint8_t>& drawn, uint64_t& serial) {
+    if (tree.frame_serial == serial) return;
+    const bool alike = serial == tree.taken_serial && frame.width == tree.frame.width &&
+                       frame.height == tree.frame.height && frame.pixels.size() == tree.frame.pixels.size() &&
+                       drawn.size() == tree.drawn.size();
+    if (!alike) {
+        frame = tree.frame;
+        drawn = tree.drawn;
+    } else {
+        for (const PixelBox& box : tree.untaken.boxes) {
+            const auto width = static_cast<size_t>(box.right - box.left);
+            for (int32_t y = box.top; y < box.bottom; ++y) {
+                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(box.left);
+                copy_words(frame.pixels.data() + at, tree.frame.pixels.data() + at, width);
+                copy_bytes(drawn.data() + at, tree.drawn.data() + at, width);
+            }
+        }
+    }
+    tree.untaken.clear();
+    serial = tree.taken_serial = tree.frame_serial;
 }
 
 } // namespace bench::detail

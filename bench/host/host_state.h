@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/host/gauge_host.h"
@@ -82,6 +83,42 @@ struct ServicesTable {
 static_assert(offsetof(ServicesTable, after_panels) == sizeof(PANELS));
 static_assert(sizeof(ServicesTable) == services_table_entries * sizeof(void*));
 
+// A rectangle of frame pixels, right and bottom excluded.
+struct PixelBox {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+
+    bool empty() const { return left >= right || top >= bottom; }
+    // The smallest box holding both.
+    void add(const PixelBox& other);
+    PixelBox clipped_to(const PixelBox& other) const;
+};
+
+// Pixels as a few boxes that do not overlap: a box added that overlaps one
+// held is merged with it, and past a bound all become one.
+struct PixelBoxes {
+    std::vector<PixelBox> boxes;
+
+    void add(PixelBox box);
+    void clear() { boxes.clear(); }
+    bool empty() const { return boxes.empty(); }
+};
+
+// What one plot drew with (element_plot.cpp): its inputs as bytes, the whole
+// tree's first, then each drawing step's, and the frame pixels each step may
+// touch. Two steps with the same bytes draw the same pixels in the same box.
+struct PlotRecord {
+    std::string tree_inputs;
+    std::string step_inputs;          // every step's bytes, one after another
+    std::vector<uint32_t> step_ends;  // where each step's bytes end
+    std::vector<PixelBox> step_boxes;
+    std::vector<const ElementState*> step_elements; // in drawing order, each at most once
+
+    std::string_view step(size_t i) const {
+        const uint32_t begin = i == 0 ? 0 : step_ends[i - 1];
+        return std::string_view(step_inputs).substr(begin, step_ends[i] - begin);
+    }
+};
+
 // One element tree between element_list_install and element_list_kill.
 struct InstalledTree {
     Module* module = nullptr;
@@ -91,11 +128,23 @@ struct InstalledTree {
     PIXPOINT drawn_size{}; // the size it is drawn at: the frame's
     Frame frame;
     std::vector<uint8_t> drawn; // per frame pixel: 1 where an element drew
-    // What the last plot drew with (element_plot.cpp), and the host-wide
-    // number of that plot: 0 until the first. A plot with the same inputs
-    // keeps the frame and its number.
-    std::string plotted_inputs;
+    // What the last plot drew with, and the host-wide number of that plot: 0
+    // until the first. A plot with the same inputs keeps the frame and its
+    // number; one with other inputs draws again only the pixels of the steps
+    // that changed.
+    PlotRecord plotted;
     uint64_t frame_serial = 0;
+    // The pixels a plot changed since take_frame last copied the frame (as
+    // of frame number `taken_serial`), so that it copies only those.
+    PixelBoxes untaken;
+    uint64_t taken_serial = 0;
+    // The frame with only the first drawing step drawn (the background, as
+    // a rule), and what that step and the tree drew it with: a box drawn
+    // again starts from it rather than from black. Empty until a plot makes it.
+    Frame base;
+    std::vector<uint8_t> base_drawn;
+    std::string base_tree_inputs;
+    std::string base_step;
     bool busy = false; // inside update or plot: the tree must not be killed meanwhile
 
     bool scaled() const { return own_size.x != drawn_size.x || own_size.y != drawn_size.y; }
@@ -197,6 +246,10 @@ int32_t slider_pixels(double value, double scale);
 bool icon_value_shows(double value);
 // element_plot.cpp
 void plot_tree(Host::State& state, InstalledTree& tree);
+// Brings `frame` and `drawn`, copies of the tree's as of frame number
+// `serial`, to the tree's frame now, copying only what changed when it can;
+// `serial` becomes the tree's frame number.
+void take_frame(InstalledTree& tree, Frame& frame, std::vector<uint8_t>& drawn, uint64_t& serial);
 // The brightness kept, in 256ths, for an element with these image flags.
 uint32_t kept_brightness(const Lighting& lighting, uint32_t image_flags);
 // A pixel 0x00RRGGBB with each channel x kept / 256, rounded.

@@ -150,13 +150,9 @@ void GaugeSession::generate(uint32_t phase) {
 
 void GaugeSession::draw() {
     call_into_module("draw_routine", {}, [&] { gauge_->draw_routine(); });
-    // The frame is copied only when the plot drew a new one.
-    const detail::InstalledTree* tree = host_.state().tree(root());
-    if (tree != nullptr && tree->frame_serial != last_frame_serial_) {
-        last_frame_ = tree->frame;
-        last_drawn_ = tree->drawn;
-        last_frame_serial_ = tree->frame_serial;
-    }
+    // Only what the plots drew since the last copy is copied.
+    detail::InstalledTree* tree = host_.state().tree(root());
+    if (tree != nullptr) detail::take_frame(*tree, last_frame_, last_drawn_, last_frame_serial_);
 }
 
 void GaugeSession::kill() {

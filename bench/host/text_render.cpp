@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "bench/host/gauge_host.h"
@@ -32,6 +33,8 @@ struct TextSurface {
     uint32_t* bits = nullptr;
     int width = 0;
     int height = 0;
+    // The text colour selected into the DC, so that it is set only when it changes.
+    std::optional<uint32_t> text_colour;
 };
 
 void TextSurfaceDeleter::operator()(TextSurface* s) const {
@@ -102,18 +105,36 @@ TextSurfacePtr make_text_surface(int width, int height, const TextStyle& style) 
     s->font = create_fitting_font(s->dc, width, height, style);
     if (s->font == nullptr) throw Error("GDI could not create the font \"" + style.face + "\".");
     s->old_font = SelectObject(s->dc, s->font);
+    SetBkMode(s->dc, TRANSPARENT);
     return s;
 }
 
 namespace {
 
+// Each GDI call crosses from the module's side of Wine into its host side,
+// which costs more than most texts' drawing: the surface keeps its mode and
+// colour, and a plain RGB background is written into the bits directly, as
+// a solid brush fills a 32-bit DIB: 0x00RRGGBB.
+void fill_background(TextSurface& s, uint32_t colour) {
+    RECT box{0, 0, s.width, s.height};
+    if ((colour >> 24) != 0) { // a palette colour: GDI resolves it
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(s.dc, &box, brush);
+        DeleteObject(brush);
+        GdiFlush();
+        return;
+    }
+    const uint32_t pixel = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+    std::fill_n(s.bits, static_cast<size_t>(s.width) * static_cast<size_t>(s.height), pixel);
+}
+
 void draw_with_gdi(TextSurface& s, const std::string& text, const TextStyle& style) {
     RECT box{0, 0, s.width, s.height};
-    HBRUSH brush = CreateSolidBrush(style.background_colour);
-    FillRect(s.dc, &box, brush);
-    DeleteObject(brush);
-    SetTextColor(s.dc, style.text_colour);
-    SetBkMode(s.dc, TRANSPARENT);
+    fill_background(s, style.background_colour);
+    if (s.text_colour != style.text_colour) {
+        SetTextColor(s.dc, style.text_colour);
+        s.text_colour = style.text_colour;
+    }
     // The host draws from a copy, so DrawText may never write into it.
     std::string copy = text;
     DrawTextA(s.dc, copy.c_str(), static_cast<int>(copy.size()), &box, style.format & ~static_cast<UINT>(DT_MODIFYSTRING));

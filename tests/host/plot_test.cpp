@@ -1,4 +1,5 @@
 // element_list_plot: pixel checks on rendered frames of the fixture gauges.
+#include <functional>
 #include <set>
 
 #include "host_test_support.h"
@@ -159,6 +160,55 @@ TEST_F(Plot610, AStyleChangedInTheRecordRedrawsTheString) {
     EXPECT_EQ(box_colours(drawn()), (std::set<uint32_t>{0x800000, 0x00FF00}));
     string->text_colour = saved.text_colour;
     string->background_colour = saved.background_colour;
+}
+
+// A plot draws again only the pixels of the elements that changed, from the
+// background it kept, and the session copies only those; each frame must
+// still be the one a fresh install draws whole in the same state, pixels and
+// drawn marks alike, at the gauge's own size and at another.
+TEST_F(Plot610, EachChangeDrawsWhatAWholeFreshFrameDraws) {
+    ELEMENT_HEADER* root = element_with_bitmap(bitmap_root_610);
+    ELEMENT_HEADER* plain = element_with_bitmap(bitmap_icon_plain);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const auto set = [this](uint32_t id, double value) { return [this, id, value] { host.set_var(id, value); }; };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"slider moved right", set(var_slider_x, 12.0)},
+        {"slider moved down over the string", set(var_slider_y, 60.0)},
+        {"slider moved partly out of the frame", set(var_slider_x, -2.0)},
+        {"slider moved wholly out of the frame", set(var_slider_x, 1e9)},
+        {"slider back", set(var_slider_x, 3.0)},
+        {"icon shown", set(var_icon_callback, 1.0)},
+        {"icon hidden by its value", set(var_icon_value, -1.0)},
+        {"string changed", set(var_string, 888.0)},
+        {"string and icon changed at once", [&] { host.set_var(var_string, 17.0); host.set_var(var_icon_value, 0.0); }},
+        {"element hidden by its bit", [&] { plain->image_flags |= IMAGE_HIDDEN; }},
+        {"element shown again", [&] { plain->image_flags &= ~IMAGE_HIDDEN; }},
+        {"failure leaves an element out", [&] { host.set_failure(failure_not_drawn_key, true); }},
+        {"failure over", [&] { host.set_failure(failure_not_drawn_key, false); }},
+        {"night", [&] { host.set_lighting({true, bench::Lighting::default_night_dimming}); }},
+        {"background hidden", [&] { root->image_flags |= IMAGE_HIDDEN; }},
+        {"slider moved without the background", set(var_slider_x, 20.0)},
+        {"background shown", [&] { root->image_flags &= ~IMAGE_HIDDEN; }},
+        {"day", [&] { host.set_lighting({}); }},
+    };
+    for (const PIXPOINT size : {PIXPOINT{root_610_width, root_610_height}, PIXPOINT{root_610_width * 3 / 2, root_610_height * 2}}) {
+        host.set_drawn_size(session->gauge(), size);
+        session->kill();
+        session->start();
+        session->frame();
+        for (const auto& [what, change] : changes) {
+            change();
+            session->frame();
+            const bench::Frame again = session->frame_buffer();
+            const std::vector<uint8_t> again_drawn = session->drawn_pixels();
+            session->kill();
+            session->start();
+            session->frame();
+            EXPECT_EQ(gauge_test::first_difference(again, session->frame_buffer()), "") << what << ", drawn at " << size.x << " x " << size.y;
+            EXPECT_EQ(again_drawn, session->drawn_pixels()) << what << ", drawn at " << size.x << " x " << size.y;
+        }
+    }
 }
 
 TEST_F(Plot610, MissingFaceIsSubstitutedAndSaidOnce) {
