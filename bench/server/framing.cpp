@@ -120,31 +120,4 @@ std::optional<std::string> merged_partial(std::string_view earlier, std::string_
     return out;
 }
 
-std::string picture_update(std::string_view whole, std::string_view partial) {
-    std::string out;
-    out.reserve(4 + whole.size() + partial.size());
-    put_little_endian(out, whole.size(), 4);
-    out.append(whole);
-    out.append(partial);
-    return out;
-}
-
-std::optional<PictureUpdate> read_picture_update(std::string_view payload) {
-    if (payload.size() < 4) return std::nullopt;
-    const size_t whole_bytes = get_little_endian(payload.data(), 4);
-    if (whole_bytes > payload.size() - 4) return std::nullopt;
-    const std::string_view whole = payload.substr(4, whole_bytes);
-    const std::string_view partial = payload.substr(4 + whole_bytes);
-    std::optional<PictureHead> head = picture_head(whole);
-    if (!head || head->base != 0) return std::nullopt;
-    PictureUpdate update{*head, 0, std::make_shared<const std::string>(whole), nullptr};
-    if (!partial.empty()) {
-        std::optional<PictureHead> drawn_on = picture_head(partial);
-        if (!drawn_on || drawn_on->number != head->number || drawn_on->base == 0) return std::nullopt;
-        update.base = drawn_on->base;
-        update.partial = std::make_shared<const std::string>(partial);
-    }
-    return update;
-}
-
 } // namespace live::framing

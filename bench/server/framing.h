@@ -17,15 +17,14 @@
 //
 // A packet on the pipe from the host process to the server: the length of
 // what follows (4 bytes, little endian), a kind byte ('J' a JSON message,
-// 'F' a picture update), the payload. A picture update is the changed
-// picture whole and, when it can be drawn on the one before, partial:
-// the whole picture's size (4 bytes), the whole picture, the partial one
-// (nothing when there is none).
+// 'F' a picture as a page receives it), the payload. Of a changed picture
+// the host process sends the partial picture first, when there is one, and
+// then the whole one: the pages that can draw the partial one need not wait
+// for the whole one to be encoded.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,23 +68,10 @@ std::string picture(const PictureHead& head, const std::vector<Region>& regions)
 // The head of a picture; empty when `picture` is too short to be one.
 std::optional<PictureHead> picture_head(std::string_view picture);
 
-// A changed picture as the server gets it: whole, and partial when the
-// host could draw it on the picture before (null otherwise).
-struct PictureUpdate {
-    PictureHead head; // the whole picture's
-    uint32_t base = 0; // the picture the partial one is drawn on
-    std::shared_ptr<const std::string> whole;
-    std::shared_ptr<const std::string> partial;
-};
-
 // Partial picture `later`, drawn on partial picture `earlier`, as one partial
 // picture drawn on what `earlier` is drawn on: those of `earlier`'s regions
 // that no region of `later` covers, then `later`'s. For a page that missed
 // `earlier`. Empty when they are not two such pictures.
 std::optional<std::string> merged_partial(std::string_view earlier, std::string_view later);
-
-std::string picture_update(std::string_view whole, std::string_view partial);
-// The update in a picture packet's payload; empty when it is not one.
-std::optional<PictureUpdate> read_picture_update(std::string_view payload);
 
 } // namespace live::framing

@@ -255,8 +255,8 @@ void HostProcess::read_packets(const std::function<bool(char*, size_t)>& read) {
         if (!read(payload.data(), payload.size())) break;
         if (packet->kind == framing::Kind::json) {
             handlers_.message(std::move(payload));
-        } else if (std::optional<framing::PictureUpdate> update = framing::read_picture_update(payload)) {
-            handlers_.picture(std::move(*update));
+        } else if (std::optional<framing::PictureHead> head = framing::picture_head(payload)) {
+            handlers_.picture(*head, std::make_shared<const std::string>(std::move(payload)));
         }
     }
 }

@@ -35,8 +35,8 @@ class HostProcess {
 public:
     struct Handlers {
         std::function<void(std::string json)> message;
-        // A changed picture, whole and perhaps partial, as pages receive it (framing.h).
-        std::function<void(framing::PictureUpdate update)> picture;
+        // A picture as pages receive it, whole or partial (framing.h), and its head.
+        std::function<void(framing::PictureHead head, std::shared_ptr<const std::string> picture)> picture;
         std::function<void(uint32_t exit_code, std::string printed)> ended;
     };
 

@@ -373,7 +373,19 @@ void LiveHost::publish() {
         const bench::Frame& frame = panel_->frame_buffer();
         if (frame.width > 0 && (!last_picture_ || last_picture_->width != frame.width ||
                                 last_picture_->height != frame.height || last_picture_->pixels != frame.pixels)) {
-            output_.picture(picture_update(last_picture_ ? &*last_picture_ : nullptr, frame, host_.frame_count(), ++pictures_));
+            ++pictures_;
+            // The pages that have the picture before are sent the changed
+            // regions at once; the whole picture, for the others, follows.
+            if (last_picture_) {
+                std::string partial = partial_picture(*last_picture_, frame, host_.frame_count(), pictures_, whole_bytes_);
+                if (!partial.empty()) {
+                    output_.picture(partial);
+                    output_.flush();
+                }
+            }
+            std::string whole = whole_picture(frame, host_.frame_count(), pictures_);
+            whole_bytes_ = whole.size();
+            output_.picture(whole);
             last_picture_ = frame;
         }
     }
@@ -776,9 +788,9 @@ public:
     explicit Channel(std::function<bool(const char*, size_t)> write) : write_(std::move(write)) {}
     bool gone() const { return gone_; }
     void message(const Json& message) override { gathered_ += framing::packet(framing::Kind::json, dump(message)); }
-    void picture(const std::string& update) override { gathered_ += framing::packet(framing::Kind::picture, update); }
+    void picture(const std::string& picture) override { gathered_ += framing::packet(framing::Kind::picture, picture); }
     // Writes what the turn gathered.
-    void flush() {
+    void flush() override {
         // The server is gone: the loop ends and the gauge is killed in order.
         if (!gone_ && !gathered_.empty() && !write_(gathered_.data(), gathered_.size())) gone_ = true;
         gathered_.clear();

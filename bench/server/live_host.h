@@ -36,12 +36,14 @@ struct LiveOptions {
     bench::tool::ModuleCallOptions calls; // --timeout, --no-module-entries
 };
 
-// What the host process sends: a JSON message, or a changed picture as a
-// picture update (framing.h).
+// What the host process sends: a JSON message, or a picture as a page
+// receives it (framing.h).
 struct Output {
     virtual ~Output() = default;
     virtual void message(const Json& message) = 0;
-    virtual void picture(const std::string& update) = 0;
+    virtual void picture(const std::string& picture) = 0;
+    // What was sent so far goes now, not with the rest of the turn.
+    virtual void flush() = 0;
 };
 
 class LiveHost {
@@ -145,6 +147,7 @@ private:
     // a panel or module loaded afresh is sent whole.
     std::optional<bench::Frame> last_picture_;
     uint32_t pictures_ = 0;
+    size_t whole_bytes_ = 0; // what the last whole picture cost
     std::string last_vars_;
     std::string last_status_;
     std::unique_ptr<Recording> recording_;

@@ -80,18 +80,18 @@ std::vector<Rect> changed_regions(const bench::Frame& before, const bench::Frame
     return done;
 }
 
-std::string picture_update(const bench::Frame* before, const bench::Frame& after, uint64_t frame, uint32_t number) {
-    framing::PictureHead head{frame, number, 0, after.width, after.height};
-    const std::string whole = framing::picture(head, {region_of(after, {0, 0, after.width, after.height})});
-    if (!before || before->width != after.width || before->height != after.height || number < 2) {
-        return framing::picture_update(whole, {});
-    }
+std::string whole_picture(const bench::Frame& after, uint64_t frame, uint32_t number) {
+    return framing::picture({frame, number, 0, after.width, after.height}, {region_of(after, {0, 0, after.width, after.height})});
+}
+
+std::string partial_picture(const bench::Frame& before, const bench::Frame& after, uint64_t frame, uint32_t number,
+                            size_t whole_bytes) {
+    if (before.width != after.width || before.height != after.height || number < 2) return {};
     std::vector<framing::Region> regions;
-    for (const Rect& rect : changed_regions(*before, after)) regions.push_back(region_of(after, rect));
-    head.base = number - 1;
-    std::string partial = framing::picture(head, regions);
-    if (partial.size() >= whole.size()) partial.clear(); // the whole picture says it in fewer bytes
-    return framing::picture_update(whole, partial);
+    for (const Rect& rect : changed_regions(before, after)) regions.push_back(region_of(after, rect));
+    std::string partial = framing::picture({frame, number, number - 1, after.width, after.height}, regions);
+    if (partial.size() >= whole_bytes) return {}; // the whole picture says it in fewer bytes
+    return partial;
 }
 
 } // namespace live

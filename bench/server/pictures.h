@@ -1,5 +1,5 @@
 // The live bench's pictures as the host process sends them: a changed
-// picture whole, and, when it can be drawn on the picture before, only the
+// picture whole, and, when it can be drawn on the picture before, as the
 // regions that changed since (framing.h has the bytes).
 #pragma once
 
@@ -28,10 +28,12 @@ inline constexpr size_t max_regions = 16;
 // no two overlapping, in rows from the top. Empty when nothing changed.
 std::vector<Rect> changed_regions(const bench::Frame& before, const bench::Frame& after);
 
-// The update of picture `number`, drawn at host frame `frame`: `after`
-// whole and, when `before` is the picture numbered `number - 1` of the
-// same size and its changed regions cost fewer bytes, partial on it
-// (`before` null: whole only).
-std::string picture_update(const bench::Frame* before, const bench::Frame& after, uint64_t frame, uint32_t number);
+// Picture `number`, drawn at host frame `frame`, whole.
+std::string whole_picture(const bench::Frame& after, uint64_t frame, uint32_t number);
+// Picture `number` as the regions that changed since `before`, picture
+// `number - 1`; empty when `before` is of another size or the regions cost
+// `whole_bytes` (what a whole picture costs) or more.
+std::string partial_picture(const bench::Frame& before, const bench::Frame& after, uint64_t frame, uint32_t number,
+                            size_t whole_bytes);
 
 } // namespace live

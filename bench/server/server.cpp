@@ -81,15 +81,23 @@ public:
     // Queues a message. A snapshot (a frame, the variables, the status)
     // replaces a queued one of its kind that has not gone yet: the newest wins.
     void send(std::shared_ptr<const std::string> data, Outgoing kind = Outgoing::message);
-    // Queues a changed picture: only its changed regions when the page has
-    // been sent the picture they are drawn on, else whole. A picture that
-    // waits and has not gone yet is stale and the page never gets it: the
-    // one that replaces it goes as the regions changed since the picture
-    // the page does have (the stale one's and its own), or whole when those
-    // cost more; never as regions drawn on a picture the page does not have.
-    void send_picture(const framing::PictureUpdate& update);
-    // Queues the picture whole: for a page that opens, or that asks.
-    void send_whole_picture(const framing::PictureUpdate& update);
+    // Of a changed picture the host sends the partial picture (its changed
+    // regions) first, then the whole one. A page that has been sent the
+    // picture the regions are drawn on is sent the partial one; any other
+    // is sent the whole one. A picture that waits and has not gone yet is
+    // stale and the page never gets it: the one that replaces it goes as
+    // the regions changed since the picture the page does have (the stale
+    // one's and its own), or whole when those cost `whole_bytes` or more;
+    // never as regions drawn on a picture the page does not have.
+    void send_partial_picture(const framing::PictureHead& head, const std::shared_ptr<const std::string>& picture,
+                              size_t whole_bytes);
+    // The picture whole, unless the page has been sent it (`always`: even then).
+    void send_whole_picture(const framing::PictureHead& head, const std::shared_ptr<const std::string>& picture,
+                            bool always = false);
+    // The page asked for the whole picture: the latest, or, when it has been
+    // sent a newer one's regions, that one whole once it comes (never an
+    // older picture after a newer one).
+    void redraw(const framing::PictureHead& head, const std::shared_ptr<const std::string>& picture);
     uint64_t id() const { return id_; }
     // A page's hover questions: one at a time goes to the host, at most one
     // a host frame (what is under the pointer changes only from frame to
@@ -123,7 +131,7 @@ private:
     std::deque<Queued> queue_;
     size_t queued_bytes_ = 0;
     Hovering hovering_;
-    uint32_t picture_ = 0; // the number of the last picture queued (0: none), which the page will have drawn
+    uint32_t picture_ = 0; // the number of the picture the page will have drawn once its queue has gone (0: unknown)
     bool writing_ = false;
     bool open_ = false;
     double tokens_ = message_burst;
@@ -225,7 +233,7 @@ private:
     void debugging_ended(const std::string& printed);
     void tell_debugger_state(const std::string& state, const std::string& sentence);
     void host_message(const std::string& text);
-    void host_picture(framing::PictureUpdate update);
+    void host_picture(const framing::PictureHead& head, std::shared_ptr<const std::string> picture);
     void host_ended(uint32_t exit_code, const std::string& printed);
     void broadcast(const std::string& text, Outgoing kind = Outgoing::message);
     void send_to(uint64_t id, const std::string& text);
@@ -257,7 +265,9 @@ private:
     // What a page that opens now is shown first.
     std::map<std::string, std::string> latest_; // by message type
     std::deque<std::string> events_;
-    std::optional<framing::PictureUpdate> picture_; // the latest
+    // The latest whole picture.
+    framing::PictureHead whole_head_;
+    std::shared_ptr<const std::string> whole_;
 
     // What the host process is given again when it is started afresh.
     std::map<uint32_t, std::string> vars_;
@@ -305,9 +315,9 @@ void Bench::start_host(bool restore) {
         },
         // Every host process sends its first picture whole, so a partial one
         // of a new process is never drawn on a picture of the one before.
-        [this, run](framing::PictureUpdate update) {
-            net::post(io_, [this, run, update = std::move(update)] {
-                if (run == host_runs_) survive("a picture of the host", [&] { host_picture(update); });
+        [this, run](framing::PictureHead head, std::shared_ptr<const std::string> picture) {
+            net::post(io_, [this, run, head, picture = std::move(picture)] {
+                if (run == host_runs_) survive("a picture of the host", [&] { host_picture(head, picture); });
             });
         },
         [this, run](uint32_t code, std::string printed) {
@@ -469,9 +479,16 @@ void Bench::host_message(const std::string& text) {
     broadcast(text, outgoing_kind(type));
 }
 
-void Bench::host_picture(framing::PictureUpdate update) {
-    picture_ = std::move(update); // as pages receive it: the host process framed it so
-    pages_.each([&](PageSocket& page) { page.send_picture(*picture_); });
+// As pages receive it: the host process framed it so.
+void Bench::host_picture(const framing::PictureHead& head, std::shared_ptr<const std::string> picture) {
+    if (head.base != 0) {
+        const size_t whole_bytes = whole_ ? whole_->size() : 0;
+        pages_.each([&](PageSocket& page) { page.send_partial_picture(head, picture, whole_bytes); });
+        return;
+    }
+    whole_head_ = head;
+    whole_ = std::move(picture);
+    pages_.each([&](PageSocket& page) { page.send_whole_picture(whole_head_, whole_); });
 }
 
 // The host process ended: a crash or trap reports itself in one sentence,
@@ -524,7 +541,7 @@ void Bench::joined(const std::shared_ptr<PageSocket>& page) {
         if (it != latest_.end()) page->send(std::make_shared<const std::string>(it->second), outgoing_kind(type));
     }
     for (const std::string& events : events_) page->send(std::make_shared<const std::string>(events));
-    if (picture_) page->send_whole_picture(*picture_);
+    if (whole_) page->send_whole_picture(whole_head_, whole_, true);
 }
 
 // Never while pages_ is iterated: a page that closes during a broadcast
@@ -543,7 +560,7 @@ void Bench::page_message(PageSocket& page, const std::string& text) {
     // The server's own: a crashed gauge is worth restarting under the debugger too.
     if (command->name == "debug") return debug(page, command->json["on"].get<bool>());
     if (command->name == "redraw") {
-        if (picture_) page.send_whole_picture(*picture_);
+        if (whole_) page.redraw(whole_head_, whole_);
         return;
     }
     if (!host_alive_) {
@@ -784,26 +801,40 @@ void PageSocket::send(std::shared_ptr<const std::string> data, Outgoing kind) {
     if (!writing_) write();
 }
 
-void PageSocket::send_picture(const framing::PictureUpdate& update) {
-    if (!open_) return;
+void PageSocket::send_partial_picture(const framing::PictureHead& head, const std::shared_ptr<const std::string>& picture,
+                                      size_t whole_bytes) {
+    if (!open_ || head.base != picture_) return; // the whole picture follows
     std::shared_ptr<const std::string> missed = take_waiting(Outgoing::frame);
-    std::shared_ptr<const std::string> sent = update.whole;
-    if (update.partial && update.base == picture_) {
-        sent = update.partial;
-        if (missed) {
-            std::optional<std::string> merged = framing::merged_partial(*missed, *update.partial);
-            sent = merged && merged->size() < update.whole->size() ? std::make_shared<const std::string>(std::move(*merged))
-                                                                   : update.whole;
-        }
+    if (!missed) {
+        picture_ = head.number;
+        send(picture, Outgoing::frame);
+        return;
     }
-    picture_ = update.head.number;
-    send(std::move(sent), Outgoing::frame);
+    std::optional<std::string> merged = framing::merged_partial(*missed, *picture);
+    if (!merged || merged->size() >= whole_bytes) {
+        // The page will have what the missed one is drawn on (nothing known
+        // of a whole one), and is sent the whole picture that follows.
+        std::optional<framing::PictureHead> missed_head = framing::picture_head(*missed);
+        picture_ = missed_head ? missed_head->base : 0;
+        return;
+    }
+    picture_ = head.number;
+    send(std::make_shared<const std::string>(std::move(*merged)), Outgoing::frame);
 }
 
-void PageSocket::send_whole_picture(const framing::PictureUpdate& update) {
-    if (!open_) return;
-    picture_ = update.head.number;
-    send(update.whole, Outgoing::frame);
+void PageSocket::send_whole_picture(const framing::PictureHead& head, const std::shared_ptr<const std::string>& picture,
+                                    bool always) {
+    if (!open_ || (picture_ == head.number && !always)) return;
+    picture_ = head.number;
+    send(picture, Outgoing::frame);
+}
+
+void PageSocket::redraw(const framing::PictureHead& head, const std::shared_ptr<const std::string>& picture) {
+    if (picture_ > head.number) {
+        picture_ = 0;
+        return;
+    }
+    send_whole_picture(head, picture, true);
 }
 
 void PageSocket::write() {
