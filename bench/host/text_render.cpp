@@ -3,28 +3,35 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <list>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/host/gauge_host.h"
 
 namespace bench::detail {
 
-// A string drawn before on this surface: its text, style and pixels.
+// A string drawn before on this surface: its text and style as one key
+// (text_key), and its pixels.
 struct RenderedText {
-    std::string text;
-    TextStyle style;
+    std::string key;
     std::vector<uint32_t> pixels;
 };
 
-// Renders kept per surface, most recently used first. GDI draws the same
-// pixels for the same text, style and box every time, so a repeat is copied
-// from here instead; the bound keeps a display that shows every value once
-// from growing without end.
-constexpr size_t rendered_texts_kept = 16;
+// Renders kept per surface, most recently used first, found by their key.
+// GDI draws the same pixels for the same text, style and box every time, so
+// a repeat is copied from here instead: a stress run feeds a display many
+// values again and again, and each GDI drawing costs tens of microseconds
+// under Wine. The bound, in pixels, keeps a display that shows every value
+// once from growing without end: a few hundred texts of a small box.
+constexpr size_t rendered_pixels_kept = 1 << 18; // 1 MiB
+constexpr size_t rendered_texts_kept_least = 16;
 
 struct TextSurface {
-    std::vector<RenderedText> rendered;
+    std::list<RenderedText> rendered;
+    std::unordered_map<std::string_view, std::list<RenderedText>::iterator> by_key; // views of the entries' keys
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ old_bitmap = nullptr;
@@ -144,18 +151,49 @@ void draw_with_gdi(TextSurface& s, const std::string& text, const TextStyle& sty
 
 } // namespace
 
-const uint32_t* render_text(TextSurface& s, const std::string& text, const TextStyle& style) {
-    auto found = std::find_if(s.rendered.begin(), s.rendered.end(), [&](const RenderedText& r) {
-        return r.text == text && r.style == style;
-    });
-    if (found == s.rendered.end()) {
-        draw_with_gdi(s, text, style);
-        if (s.rendered.size() == rendered_texts_kept) s.rendered.pop_back();
-        const size_t pixel_count = static_cast<size_t>(s.width) * s.height;
-        s.rendered.insert(s.rendered.begin(), {text, style, std::vector<uint32_t>(s.bits, s.bits + pixel_count)});
-    } else if (found != s.rendered.begin()) {
-        std::rotate(s.rendered.begin(), found, found + 1);
+namespace {
+
+// Everything of a text and its style that decides its pixels, as bytes: two
+// equal keys are an equal text and style (TextStyle's every field).
+std::string text_key(const std::string& text, const TextStyle& style) {
+    std::string key;
+    auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    for (const std::string* part : {&style.face, &text}) {
+        add(part->size());
+        key += *part;
     }
+    add(style.weight);
+    add(style.char_set);
+    add(style.text_colour);
+    add(style.background_colour);
+    add(style.format);
+    add(style.char_count);
+    add(style.smooth);
+    return key;
+}
+
+size_t texts_kept(const TextSurface& s) {
+    const size_t pixels = std::max<size_t>(1, static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
+    return std::max(rendered_texts_kept_least, rendered_pixels_kept / pixels);
+}
+
+} // namespace
+
+const uint32_t* render_text(TextSurface& s, const std::string& text, const TextStyle& style) {
+    std::string key = text_key(text, style);
+    const auto found = s.by_key.find(key);
+    if (found != s.by_key.end()) {
+        s.rendered.splice(s.rendered.begin(), s.rendered, found->second);
+        return s.rendered.front().pixels.data();
+    }
+    draw_with_gdi(s, text, style);
+    if (s.rendered.size() >= texts_kept(s)) {
+        s.by_key.erase(s.rendered.back().key);
+        s.rendered.pop_back();
+    }
+    const size_t pixel_count = static_cast<size_t>(s.width) * s.height;
+    s.rendered.push_front({std::move(key), std::vector<uint32_t>(s.bits, s.bits + pixel_count)});
+    s.by_key.emplace(s.rendered.front().key, s.rendered.begin());
     return s.rendered.front().pixels.data();
 }
 

@@ -136,14 +136,16 @@ TEST_F(Plot610, DifferentTextsDrawDifferentPixels) {
 // The host keeps a frame whose inputs did not change and a text it drew
 // lately; neither may ever show other pixels than drawing afresh would.
 TEST_F(Plot610, RepeatedTextsDrawTheSamePixelsAsTheFirstTime) {
+    // More texts than a surface keeps of a box this size.
+    constexpr int texts = 400;
     std::vector<std::vector<uint32_t>> first;
-    for (int value = 0; value < 40; ++value) {
+    for (int value = 0; value < texts; ++value) {
         host.set_var(var_string, value);
         first.push_back(box_pixels(drawn()));
         EXPECT_EQ(box_pixels(drawn()), first.back()) << value << ", drawn twice";
     }
     // Back down: the recent texts are kept, the older ones drawn again.
-    for (int value = 39; value >= 0; --value) {
+    for (int value = texts - 1; value >= 0; --value) {
         host.set_var(var_string, value);
         EXPECT_EQ(box_pixels(drawn()), first[static_cast<size_t>(value)]) << value;
     }
