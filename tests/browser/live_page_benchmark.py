@@ -11,7 +11,6 @@ sends them through the browser's input), 50 to 250 ms apart.
     /usr/bin/python3 tests/browser/live_page_benchmark.py   (GAUGEBENCH, GAUGE_DIST_DIR as for the tests)
 """
 import random
-import statistics
 import sys
 import threading
 import time
@@ -22,13 +21,12 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from bench_paths import DIST, GAUGEBENCH, module
 from browser import chromium
-from live_client import LiveBench, is_frame, is_type, keep_moving_the_handle
+from live_client import HOST_FRAME_MS, LiveBench, is_frame, is_type, keep_moving_the_handle, latency_summary
 
 CLICKS = 100
 PAGES = 10
 WATCH_SECONDS = 60
 ZOOM = 2
-HOST_FRAME_MS = 1000 / 18
 
 # In the page: every mousedown on the canvas starts a measurement that ends
 # at the first animation frame whose pixels in the box differ from those at
@@ -49,16 +47,6 @@ canvas.addEventListener('mousedown', (event) => {
   requestAnimationFrame(look);
 }, true);
 """
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
-
-
-def summary(values):
-    return (f"median {statistics.median(values):.1f} ms, 95th percentile {percentile(values, 0.95):.1f} ms, "
-            f"worst {max(values):.1f} ms, best {min(values):.1f} ms")
 
 
 def open_page(url):
@@ -129,9 +117,9 @@ def main():
     dravon_on_panel = (24 + 13 * 2, 40 + 12 * 2)  # the switch, drawn twice its size at (24, 40)
     latencies = click_latencies(str(DIST / "cockpit.panel"), dravon_on_panel, (24, 40, 58, 52))
     print(f"click to changed pixel in Chromium, {len(latencies)} clicks on the demo panel's switch: "
-          f"{summary(latencies)} (host frame period {HOST_FRAME_MS:.1f} ms)")
+          f"{latency_summary(latencies)} (host frame period {HOST_FRAME_MS:.1f} ms)")
     alone = click_latencies(module("Dravon"), (13, 12), (0, 0, 29, 26))
-    print(f"click to changed pixel in Chromium, {len(alone)} clicks on Dravon.gau alone: {summary(alone)}")
+    print(f"click to changed pixel in Chromium, {len(alone)} clicks on Dravon.gau alone: {latency_summary(alone)}")
     figures = pages_behind()
     behind = [f[0] for f in figures]
     print(f"{PAGES} pages on the demo panel after {WATCH_SECONDS} s, every frame changed: frames behind the host "

@@ -16,7 +16,8 @@ import threading
 import time
 
 from bench_paths import DIST, GAUGEBENCH, module
-from live_client import LiveBench, Page, is_frame, is_type, keep_moving_the_handle
+from live_client import (HOST_FRAME_MS, LiveBench, Page, is_frame, is_type, keep_moving_the_handle,
+                         latency_summary)
 
 CLICKS = 300
 MEASURE_SECONDS = 10
@@ -28,7 +29,7 @@ def click_latency():
         page.receive_until(is_frame)
         latencies = []
         for _ in range(CLICKS):
-            time.sleep(random.uniform(0, 0.0556))  # clicks fall anywhere in the host's frame period
+            time.sleep(random.uniform(0, HOST_FRAME_MS / 1000))  # clicks fall anywhere in the host's frame period
             sent = time.perf_counter()
             page.send({"cmd": "click", "x": 13, "y": 12})
             page.receive_until(is_frame, timeout=5)
@@ -127,7 +128,7 @@ def set_to_frame_among_busy_pages(busy=60, sets=100, pages_per_process=10):
         time.sleep(2)  # the floods are on
         latencies = []
         for i in range(sets):
-            time.sleep(random.uniform(0, 0.0556))
+            time.sleep(random.uniform(0, HOST_FRAME_MS / 1000))
             sent = time.perf_counter()
             page.send({"cmd": "set", "var": 123, "value": (i + 1) % 2})
             page.receive_until(is_frame, timeout=10)
@@ -145,16 +146,12 @@ def main():
     random.seed(16)
     latencies = click_latency()
     print(f"click to changed frame, {len(latencies)} clicks on Dravon.gau: "
-          f"median {statistics.median(latencies):.1f} ms, 95th percentile "
-          f"{statistics.quantiles(latencies, n=20)[-1]:.1f} ms, worst {max(latencies):.1f} ms, "
-          f"best {min(latencies):.1f} ms (host frame period 55.6 ms)")
+          f"{latency_summary(latencies)} (host frame period {HOST_FRAME_MS:.1f} ms)")
     for busy in (0, 60):
         latencies = set_to_frame_among_busy_pages(busy)
         among = f"with {busy} other pages hovering as fast as allowed" if busy else "alone"
         print(f"set to changed frame on Dravon.gau {among}, {len(latencies)} sets: "
-              f"median {statistics.median(latencies):.1f} ms, 95th percentile "
-              f"{statistics.quantiles(latencies, n=20)[-1]:.1f} ms, worst {max(latencies):.1f} ms (goal: 95th "
-              f"percentile under 100 ms with 60 busy pages)")
+              f"{latency_summary(latencies)} (goal: 95th percentile under 100 ms with 60 busy pages)")
     for pages in (1, 10):
         received, host, slowest, sent = frames_per_second(pages)
         print(f"demo panel, {pages:2} page(s) open, every frame changed: host {host:.1f} frames/s, "

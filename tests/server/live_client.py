@@ -10,6 +10,7 @@ tests need no browser and no package.
 import base64
 import json
 import os
+import statistics
 import re
 import socket
 import struct
@@ -336,3 +337,22 @@ class LiveBench:
             self.process.kill()
         self.process.stdout.close()
         self.process.stderr.close()
+
+
+# --- figures, as the live benchmarks print them ------------------------------
+
+# The host's frame period: 18 frames a second.
+HOST_FRAME_MS = 1000 / 18
+
+
+def percentile(values, fraction):
+    """The value `fraction` of the way through `values` in order (nearest rank)."""
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def latency_summary(milliseconds):
+    """Times in milliseconds as every benchmark prints them: median, 95th percentile, worst and best."""
+    return (f"median {statistics.median(milliseconds):.1f} ms, "
+            f"95th percentile {percentile(milliseconds, 0.95):.1f} ms, "
+            f"worst {max(milliseconds):.1f} ms, best {min(milliseconds):.1f} ms")
