@@ -35,7 +35,7 @@ constexpr size_t max_pages = 64;                    // pages open at the same ti
 // to that (tests/server/message_types_test.py).
 inline constexpr const char* message_types[] = {
     "hello",    // the panel or module, its gauges, size, failure keys, the files a reload changed
-    "status",   // the host's frame, running, paused, recording, failures on, night
+    "status",   // the host's frame, running, paused, recording, a recording to save, failures on, night
     "vars",     // every variable a gauge has read or a page set, its value and its slider range if known
     "events",   // events sent since the last report
     "sounds",   // sound-library calls since the last report
