@@ -121,7 +121,13 @@ std::vector<uint32_t> host_ids_variables() {
 }
 
 bool Chooser::chance(double probability) {
-    return static_cast<double>(engine_() >> 11) * 0x1.0p-53 < probability;
+    // (x >> 11) * 2^-53 from its top 31 bits and the 22 below them: each
+    // converts as a 32-bit integer, rather than as a 64-bit one built in
+    // memory from two halves (which stalls), and their sum is exact.
+    const uint64_t x = engine_();
+    const auto high = static_cast<int32_t>(x >> 33);
+    const auto low = static_cast<int32_t>((x >> 11) & 0x3FFFFF);
+    return static_cast<double>(high) * 0x1.0p-31 + static_cast<double>(low) * 0x1.0p-53 < probability;
 }
 
 uint32_t Chooser::below(uint32_t bound) { return static_cast<uint32_t>(engine_() % bound); }
