@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/host/gauge_host.h"
@@ -177,7 +178,9 @@ struct Host::State {
     bool module_entries = true;
     std::set<const Module*> initialized; // modules whose init entry was called, until their deinit
 
-    std::map<uint32_t, double> vars;
+    // A module keeps pointers into it (var_reference): a node container,
+    // hashed, as the stress loop sets dozens a frame.
+    std::unordered_map<uint32_t, double> vars;
     std::set<uint32_t> vars_read;
     std::set<uint32_t> failures;
 

@@ -1,6 +1,9 @@
 #include "bench/stress/frame_input.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "bench/host/gauge_host.h"
@@ -43,7 +46,20 @@ double as_written(double value) {
     // The shortest text of a normal number or a zero reads back as that very
     // number, and stress asks this for every value of every frame.
     if (std::isnormal(value) || value == 0.0) return value;
-    return tool::parse_value(tool::format_value(value)).value_or(std::numeric_limits<double>::quiet_NaN());
+    // The rest (NaNs, infinities, denormals) are mostly the hostile table's
+    // few, again and again: the text's reading is kept for the last of each
+    // bit pattern, in a slot chosen by the pattern.
+    struct Read {
+        uint64_t bits = 0;
+        double value = 0.0; // 0.0 bits never come here: an empty slot
+    };
+    static Read kept[64];
+    const auto bits = std::bit_cast<uint64_t>(value);
+    Read& slot = kept[(bits ^ bits >> 29 ^ bits >> 52) % std::size(kept)];
+    if (slot.bits != bits) {
+        slot = {bits, tool::parse_value(tool::format_value(value)).value_or(std::numeric_limits<double>::quiet_NaN())};
+    }
+    return slot.value;
 }
 
 std::string scenario_lines(const FrameSequence& frames) {

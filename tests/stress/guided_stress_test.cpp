@@ -36,7 +36,8 @@ BenchRun stress(const std::string& variant, int seed, const std::string& frames 
 }
 
 // A frame's value reaches the host as its scenario line would write it, to
-// the bit, whatever shortcut as_written takes for most numbers.
+// the bit, whatever shortcut as_written takes for most numbers, the first
+// time and again.
 TEST(GuidedStress, AValueReachesTheHostAsItsScenarioLineReadsBack) {
     const double values[] = {0.0, -0.0, 1.0, -0.1, 118.975, 1e308, -2.2250738585072014e-308, 4.9e-324, -1e-310,
                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
@@ -46,6 +47,7 @@ TEST(GuidedStress, AValueReachesTheHostAsItsScenarioLineReadsBack) {
         const double read_back = bench::tool::parse_value(bench::tool::format_value(v))
                                      .value_or(std::numeric_limits<double>::quiet_NaN());
         EXPECT_EQ(std::bit_cast<uint64_t>(bench::stress::as_written(v)), std::bit_cast<uint64_t>(read_back)) << v;
+        EXPECT_EQ(std::bit_cast<uint64_t>(bench::stress::as_written(v)), std::bit_cast<uint64_t>(read_back)) << v << ", again";
     }
 }
 
