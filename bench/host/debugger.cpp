@@ -42,8 +42,8 @@ std::string& position() {
 
 std::string unix_file_name(const std::wstring& windows_path) {
     using ToUnix = char*(CDECL*)(const wchar_t*);
-    static const auto to_unix =
-        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+    static const FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+    static const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(found));
     if (to_unix == nullptr) return {};
     char* unix = to_unix(windows_path.c_str());
     if (unix == nullptr) return {};

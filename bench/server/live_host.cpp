@@ -329,6 +329,8 @@ bool LiveHost::load_copy(const std::vector<std::string>& changed, bool first_fra
     return running_;
 }
 
+bool LiveHost::recording_on() const { return recording_ && !recording_->ended; }
+
 bool LiveHost::can_record() const { return panel_ != nullptr; }
 
 bool LiveHost::start() { return load_copy({}, true); }
@@ -446,7 +448,7 @@ Json LiveHost::status() const {
     return status_message({.frame = host_.frame_count(),
                            .running = running_,
                            .paused = paused_,
-                           .recording = recording_ && !recording_->ended,
+                           .recording = recording_on(),
                            .saveable = recording_ != nullptr,
                            .failures = failures_on_,
                            .night = night_});
@@ -511,7 +513,7 @@ void LiveHost::set_var(uint32_t var, double value) {
 }
 
 void LiveHost::set_rules(const std::string& text, uint64_t page) {
-    if (recording_) {
+    if (recording_on()) {
         error(page, "the rules cannot change while a session is recorded (a scenario's rules hold to its end); stop "
                     "the recording first");
         return;
@@ -597,7 +599,7 @@ void LiveHost::handle(const Json& command, uint64_t page) {
     }
     if (name == "rules") return set_rules(command.value("text", ""), page);
     if (name == "lighting") {
-        if (recording_) return error(page, "the lighting cannot change while a session is recorded: scenarios run by day");
+        if (recording_on()) return error(page, "the lighting cannot change while a session is recorded: scenarios run by day");
         night_ = command.value("night", false);
         host_.set_lighting({night_, bench::Lighting::default_night_dimming});
         frame_soon();

@@ -81,6 +81,9 @@ private:
     bench::panels::LoadedPanel load_module_copy(const std::string& folder);
     bench::panels::LoadedPanel load_panel_copy(const std::string& folder);
     bool can_record() const; // a panel or module is loaded
+    // A session is being recorded: what would change its meaning (the rules,
+    // the lighting) waits. A stopped one waiting to be saved holds nothing back.
+    bool recording_on() const;
     void stop_gauge();
     void run_frame();
     void frame_soon(); // brings the next frame forward: a page's input shows at once

@@ -166,6 +166,11 @@ class StopRecording(unittest.TestCase):
             self.addCleanup(page.close)
             page.receive_until(is_frame)
             start_recording(self, page)
+            # While a session is recorded, what would change its meaning waits.
+            for command in ({"cmd": "rules", "text": ""}, {"cmd": "lighting", "night": True}):
+                page.send(command)
+                self.assertIn("stop the recording first" if command["cmd"] == "rules" else "scenarios run by day",
+                              page.receive_until(is_type("error"))["message"])
             page.send({"cmd": "click", "x": 5, "y": 5})
             page.send({"cmd": "record", "on": False})
             page.receive_until(is_type("recorded"))
@@ -175,6 +180,11 @@ class StopRecording(unittest.TestCase):
             page.send({"cmd": "mark", "name": "late"})
             refused = page.receive_until(is_type("error"))
             self.assertIn("the recording has stopped", refused["message"])
+            # A stopped session holds nothing back: the rules and the lighting change.
+            page.send({"cmd": "rules", "text": ""})
+            self.assertEqual(page.receive_until(lambda m: is_type("rules")(m) or is_type("error")(m))["type"], "rules")
+            page.send({"cmd": "lighting", "night": True})
+            page.receive_until(lambda m: is_type("status")(m) and m["night"])
             save(self, page, "stopped")
         lines = (folder / "scenarios" / "stopped.scn").read_text().splitlines()
         self.assertIn("click 5 5", lines)
