@@ -98,10 +98,9 @@ let wantWhole = false;
 function showFrame(buffer) {
   state.framesReceived += 1;
   const picture = readPicture(buffer);
+  const asked = wantWhole; // the partial ones since were counted as dropped
   if (picture.base === 0) {
-    // What waits is stale; a gap in the numbers is pictures the bench skipped for this page.
-    state.framesDropped += waiting.length;
-    if (lastReceived && picture.number > lastReceived + 1) state.framesSkippedByBench += picture.number - lastReceived - 1;
+    state.framesDropped += waiting.length; // stale
     waiting = [picture];
     wantWhole = false;
   } else if (wantWhole || picture.base !== lastReceived || picture.width !== state.pictureWidth ||
@@ -113,6 +112,9 @@ function showFrame(buffer) {
     state.framesPartial += 1;
     waiting.push(picture);
   }
+  // A gap in the numbers is pictures the bench left out for this page: what
+  // came holds what they changed.
+  if (!asked && lastReceived && picture.number > lastReceived + 1) state.framesSkippedByBench += picture.number - lastReceived - 1;
   lastReceived = picture.number;
   state.pictureWidth = picture.width;
   state.pictureHeight = picture.height;
