@@ -382,17 +382,7 @@ PlotRecord plot_record(const Host::State& state, const InstalledTree& tree, cons
         add(step.paint.kept);
         add(step.at);
         if (step.element->element->element_type == ELEMENT_TYPE_STRING) {
-            const TextStyle& style = step.style;
-            for (const std::string* text : {&style.face, &step.text}) {
-                add(text->size());
-                *bytes += *text;
-            }
-            add(style.weight);
-            add(style.char_set);
-            add(style.text_colour);
-            add(style.background_colour);
-            add(style.format);
-            add(style.char_count);
+            *bytes += text_key(step.text, step.style);
             add(step.box);
         }
         record.step_ends.push_back(static_cast<uint32_t>(bytes->size()));

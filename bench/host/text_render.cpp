@@ -151,10 +151,6 @@ void draw_with_gdi(TextSurface& s, const std::string& text, const TextStyle& sty
 
 } // namespace
 
-namespace {
-
-// Everything of a text and its style that decides its pixels, as bytes: two
-// equal keys are an equal text and style (TextStyle's every field).
 std::string text_key(const std::string& text, const TextStyle& style) {
     std::string key;
     auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
@@ -171,6 +167,8 @@ std::string text_key(const std::string& text, const TextStyle& style) {
     add(style.smooth);
     return key;
 }
+
+namespace {
 
 size_t texts_kept(const TextSurface& s) {
     const size_t pixels = std::max<size_t>(1, static_cast<size_t>(s.width) * static_cast<size_t>(s.height));

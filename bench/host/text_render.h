@@ -42,6 +42,10 @@ TextSurfacePtr make_text_surface(int width, int height, const TextStyle& style);
 // the surface. A text and style drawn on it lately are not drawn again.
 const uint32_t* render_text(TextSurface& surface, const std::string& text, const TextStyle& style);
 
+// Everything of a text and its style that decides its pixels, as bytes: two
+// equal keys are an equal text and style (TextStyle's every field).
+std::string text_key(const std::string& text, const TextStyle& style);
+
 // Whether a font family of this face name is installed.
 bool font_installed(const std::string& face);
 
