@@ -8,7 +8,14 @@
 // A write completes at once while what is gathered stays under
 // `max_gathered_bytes`; beyond that it completes when the gathered bytes
 // have gone, so a page that does not read holds back its own writes and
-// nobody else's. Include before <windows.h> (Asio brings in WinSock 2).
+// nobody else's.
+//
+// A send goes straight to the socket when it takes the bytes at once, and
+// waits in Asio's reactor only for what it does not take: the select
+// reactor wakes itself for every operation it is given (a send on a socket
+// pair of its own, more Wine server calls and another select round), which
+// with sixty busy pages cost as many Wine server calls as the sends.
+// Include before <windows.h> (Asio brings in WinSock 2).
 #pragma once
 
 #include <utility>
@@ -31,7 +38,10 @@ public:
     using executor_type = next_layer_type::executor_type;
     static constexpr size_t max_gathered_bytes = 256 * 1024;
 
-    explicit GatheringStream(boost::asio::ip::tcp::socket socket) : next_(std::move(socket)) {}
+    explicit GatheringStream(boost::asio::ip::tcp::socket socket) : next_(std::move(socket)) {
+        boost::beast::error_code ignored; // a socket that cannot be non-blocking sends through the reactor every time
+        next_.socket().non_blocking(true, ignored);
+    }
 
     // What owns this stream, kept alive while a send it planned is pending.
     void owned_by(std::weak_ptr<void> owner) { owner_ = std::move(owner); }
@@ -71,17 +81,23 @@ private:
         Done done = [handler = std::make_shared<Handler>(std::move(handler))](boost::beast::error_code failed, size_t n) {
             (*handler)(failed, n);
         };
-        // The flush is planned first: it runs, and its send starts, before the writer goes on.
-        if (!flush_planned_ && !sending_in_progress_) {
-            flush_planned_ = true;
-            boost::asio::post(get_executor(), [this, owner = owner_.lock()] { flush(); });
-        }
+        plan_flush();
         if (gathered_.size() + sending_.size() > max_gathered_bytes) {
             held_ = std::move(done);
             held_size_ = size;
         } else {
-            boost::asio::post(get_executor(), [done = std::move(done), size] { done({}, size); });
+            ++writers_going_on_;
+            boost::asio::post(get_executor(), [this, done = std::move(done), size, owner = owner_.lock()] {
+                --writers_going_on_;
+                done({}, size);
+            });
         }
+    }
+
+    void plan_flush() {
+        if (flush_planned_ || sending_in_progress_) return;
+        flush_planned_ = true;
+        boost::asio::post(get_executor(), [this, owner = owner_.lock()] { flush(); });
     }
 
 public:
@@ -92,10 +108,7 @@ public:
             return;
         }
         sent_.push_back(std::move(then));
-        if (!flush_planned_ && !sending_in_progress_) {
-            flush_planned_ = true;
-            boost::asio::post(get_executor(), [this, owner = owner_.lock()] { flush(); });
-        }
+        plan_flush();
     }
 
 private:
@@ -106,13 +119,17 @@ private:
     }
 
     // Sends what was gathered; a write held back completes when it has gone.
+    // A writer told its write is done may be about to write the next of its
+    // queue: the send waits for it, so that what one turn gave a page leaves
+    // in one send rather than one a message.
     void flush() {
         flush_planned_ = false;
         if (sending_in_progress_) return;
+        if (writers_going_on_ > 0) return plan_flush();
         if (gathered_.empty()) return all_sent();
         sending_.swap(gathered_);
         sending_in_progress_ = true;
-        auto sent = [this, owner = owner_.lock()](boost::beast::error_code failed, size_t) {
+        auto sent = [this](boost::beast::error_code failed) {
             sending_in_progress_ = false;
             sending_.clear();
             if (failed) failed_ = failed;
@@ -124,7 +141,13 @@ private:
             if (!failed_ && !gathered_.empty()) return flush();
             all_sent();
         };
-        boost::asio::async_write(next_, boost::asio::buffer(sending_), std::move(sent));
+        boost::beast::error_code failed;
+        const size_t at_once = next_.socket().non_blocking() ? next_.socket().write_some(boost::asio::buffer(sending_), failed) : 0;
+        if (failed && failed != boost::asio::error::would_block) return sent(failed);
+        if (at_once == sending_.size()) return sent({});
+        // The rest waits until the page's socket takes it.
+        boost::asio::async_write(next_, boost::asio::buffer(sending_) + at_once,
+                                 [sent, owner = owner_.lock()](boost::beast::error_code failed, size_t) { sent(failed); });
     }
 
     next_layer_type next_;
@@ -133,6 +156,7 @@ private:
     std::string sending_;
     bool sending_in_progress_ = false;
     bool flush_planned_ = false;
+    int writers_going_on_ = 0; // writes completed whose writers have not yet gone on
     boost::beast::error_code failed_;
     Done held_;
     size_t held_size_ = 0;
