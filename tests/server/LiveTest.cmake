@@ -11,3 +11,17 @@ function(add_live_test name script test_id)
     set_tests_properties(${name} PROPERTIES TIMEOUT 180
         ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/server;GAUGEBENCH=$<TARGET_FILE:gaugebench>;GAUGE_DIST_DIR=${GAUGE_DIST_DIR};GAUGE_TEST_MODULE_DIR=${GAUGE_TEST_MODULE_DIR};LIVE_TEST_WORK_DIR=${LIVE_TEST_WORK_DIR}/${name};PYTHONDONTWRITEBYTECODE=1")
 endfunction()
+
+# add_live_tests(<prefix> <script> <Class.test_what>...): one test each,
+# named <prefix>_<what> and run as <script's module>.<Class.test_what>; the
+# names made are left in LIVE_TESTS_ADDED for properties the caller sets.
+function(add_live_tests prefix script)
+    get_filename_component(module ${script} NAME_WE)
+    set(added)
+    foreach(test ${ARGN})
+        string(REGEX REPLACE "^[A-Za-z]+\\.test_" "" short ${test})
+        add_live_test(${prefix}_${short} ${script} ${module}.${test})
+        list(APPEND added ${prefix}_${short})
+    endforeach()
+    set(LIVE_TESTS_ADDED ${added} PARENT_SCOPE)
+endfunction()
