@@ -472,15 +472,22 @@ void draw_whole_frame(Host::State& state, InstalledTree& tree, const std::vector
     draw_steps_in(state, tree, steps, record.step_boxes, 1, all);
 }
 
+// The pixels and drawn marks of `box` copied from one frame to another of
+// the same size.
+void copy_box(Frame& to, std::vector<uint8_t>& to_drawn, const Frame& from, const std::vector<uint8_t>& from_drawn,
+              const PixelBox& box) {
+    const auto width = static_cast<size_t>(box.right - box.left);
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(from.width) + static_cast<size_t>(box.left);
+        copy_words(to.pixels.data() + at, from.pixels.data() + at, width);
+        copy_bytes(to_drawn.data() + at, from_drawn.data() + at, width);
+    }
+}
+
 // `clip` drawn again: the base's pixels, then the steps after the first.
 void draw_box(Host::State& state, InstalledTree& tree, const std::vector<DrawStep>& steps, const PlotRecord& record,
               const PixelBox& clip) {
-    const auto width = static_cast<size_t>(clip.right - clip.left);
-    for (int32_t y = clip.top; y < clip.bottom; ++y) {
-        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(tree.frame.width) + static_cast<size_t>(clip.left);
-        copy_words(tree.frame.pixels.data() + at, tree.base.pixels.data() + at, width);
-        copy_bytes(tree.drawn.data() + at, tree.base_drawn.data() + at, width);
-    }
+    copy_box(tree.frame, tree.drawn, tree.base, tree.base_drawn, clip);
     draw_steps_in(state, tree, steps, record.step_boxes, 1, clip);
 }
 
@@ -594,14 +601,7 @@ void take_frame(InstalledTree& tree, Frame& frame, std::vector<uint8_t>& drawn, 
         frame = tree.frame;
         drawn = tree.drawn;
     } else {
-        for (const PixelBox& box : tree.untaken.boxes) {
-            const auto width = static_cast<size_t>(box.right - box.left);
-            for (int32_t y = box.top; y < box.bottom; ++y) {
-                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(box.left);
-                copy_words(frame.pixels.data() + at, tree.frame.pixels.data() + at, width);
-                copy_bytes(drawn.data() + at, tree.drawn.data() + at, width);
-            }
-        }
+        for (const PixelBox& box : tree.untaken.boxes) copy_box(frame, drawn, tree.frame, tree.drawn, box);
     }
     tree.untaken.clear();
     serial = tree.taken_serial = tree.frame_serial;
