@@ -20,10 +20,7 @@ struct TextStyle {
     // where thin strokes of a small font would otherwise drop out. Off, every
     // drawn pixel is exactly the text or the background colour.
     bool smooth = false;
-
-    // Every field: two equal styles draw a text alike (the surface's cache of
-    // drawn texts compares them whole).
-    bool operator==(const TextStyle&) const = default;
+    // A field added here decides pixels too: text_key must write it.
 };
 
 // A memory DC with a 32-bit DIB section of the box's size and the font
