@@ -17,6 +17,19 @@ uint64_t get_little_endian(const char* in, size_t bytes) {
     return value;
 }
 
+// Where each field of a picture's head lies (framing.h).
+constexpr size_t frame_at = 0, number_at = 8, base_at = 12, width_at = 16, height_at = 18, regions_at = 20;
+static_assert(regions_at + 2 == picture_head_bytes);
+
+void put_head(std::string& out, const PictureHead& head, size_t regions) {
+    put_little_endian(out, head.frame, number_at - frame_at);
+    put_little_endian(out, head.number, base_at - number_at);
+    put_little_endian(out, head.base, width_at - base_at);
+    put_little_endian(out, head.width, height_at - width_at);
+    put_little_endian(out, head.height, regions_at - height_at);
+    put_little_endian(out, regions, picture_head_bytes - regions_at);
+}
+
 // A region as it lies in a picture: where, and its bytes, head and PNG.
 struct RegionBytes {
     int x, y, width, height;
@@ -31,7 +44,7 @@ std::optional<std::vector<RegionBytes>> regions_of(std::string_view picture) {
     if (picture.size() < picture_head_bytes) return std::nullopt;
     std::vector<RegionBytes> regions;
     size_t at = picture_head_bytes;
-    for (uint64_t count = get_little_endian(picture.data() + 20, 2); count > 0; --count) {
+    for (uint64_t count = get_little_endian(picture.data() + regions_at, 2); count > 0; --count) {
         if (picture.size() - at < region_head_bytes) return std::nullopt;
         const char* head = picture.data() + at;
         const size_t png_bytes = get_little_endian(head + 8, 4);
@@ -68,12 +81,7 @@ std::string picture(const PictureHead& head, const std::vector<Region>& regions)
     for (const Region& region : regions) size += region_head_bytes + region.png.size();
     std::string out;
     out.reserve(size);
-    put_little_endian(out, head.frame, 8);
-    put_little_endian(out, head.number, 4);
-    put_little_endian(out, head.base, 4);
-    put_little_endian(out, head.width, 2);
-    put_little_endian(out, head.height, 2);
-    put_little_endian(out, regions.size(), 2);
+    put_head(out, head, regions.size());
     for (const Region& region : regions) {
         for (int value : {region.x, region.y, region.width, region.height}) put_little_endian(out, value, 2);
         put_little_endian(out, region.png.size(), 4);
@@ -86,11 +94,11 @@ std::optional<PictureHead> picture_head(std::string_view picture) {
     if (picture.size() < picture_head_bytes) return std::nullopt;
     const char* at = picture.data();
     PictureHead head;
-    head.frame = get_little_endian(at, 8);
-    head.number = static_cast<uint32_t>(get_little_endian(at + 8, 4));
-    head.base = static_cast<uint32_t>(get_little_endian(at + 12, 4));
-    head.width = static_cast<int>(get_little_endian(at + 16, 2));
-    head.height = static_cast<int>(get_little_endian(at + 18, 2));
+    head.frame = get_little_endian(at + frame_at, number_at - frame_at);
+    head.number = static_cast<uint32_t>(get_little_endian(at + number_at, base_at - number_at));
+    head.base = static_cast<uint32_t>(get_little_endian(at + base_at, width_at - base_at));
+    head.width = static_cast<int>(get_little_endian(at + width_at, height_at - width_at));
+    head.height = static_cast<int>(get_little_endian(at + height_at, regions_at - height_at));
     return head;
 }
 
@@ -110,12 +118,10 @@ std::optional<std::string> merged_partial(std::string_view earlier, std::string_
     }
     kept.insert(kept.end(), after->begin(), after->end());
     if (kept.size() > 0xFFFF) return std::nullopt;
-    std::string out(later.substr(0, picture_head_bytes));
-    out.resize(12); // up to the base
-    put_little_endian(out, first->base, 4);
-    put_little_endian(out, second->width, 2);
-    put_little_endian(out, second->height, 2);
-    put_little_endian(out, kept.size(), 2);
+    PictureHead merged = *second;
+    merged.base = first->base;
+    std::string out;
+    put_head(out, merged, kept.size());
     for (const RegionBytes& region : kept) out.append(region.bytes);
     return out;
 }
