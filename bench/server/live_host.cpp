@@ -48,7 +48,6 @@ constexpr size_t max_kept_events = 100000;
 // never later than this many commands.
 constexpr size_t commands_per_turn = 64;
 
-
 // Copies `source` into `folder` with its link map and the libraries beside it (Audrel.dll for
 // the sound gauge), which Windows looks for beside the module; returns the copy.
 // `sound_library` tells whether Audrel.dll was among them.

@@ -61,7 +61,7 @@ std::vector<Rect> changed_regions(const bench::Frame& before, const bench::Frame
                 ++tx;
                 continue;
             }
-            const int first = tx;
+            const int first = tx++;
             while (tx < columns && tile_changed(before, after, tx, ty)) ++tx;
             around = {std::min(around.x, first), std::min(around.y, ty), std::max(around.width, tx), ty + 1};
             auto grown = open.find({first, tx});

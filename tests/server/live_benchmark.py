@@ -1,10 +1,10 @@
 """The live bench's speed, printed: the latency from a click sent by a page
 to the changed frame that page receives (median and worst of a few hundred),
 the same for a set, alone and while sixty other pages flood the bench with
-hovers from processes of their own,
-and the frames per second the bench holds on the demo panel with one page
-and with ten, with the bytes of pictures each page is sent a second. A benchmark, not a test: it fails only when the bench does not
-answer at all.
+hovers from processes of their own, and the frames per second the bench
+holds on the demo panel with one page and with ten, with the bytes of
+pictures each page is sent a second. A benchmark, not a test: it fails only
+when the bench does not answer at all.
 
     /usr/bin/python3 tests/server/live_benchmark.py   (GAUGEBENCH, GAUGE_DIST_DIR as for the tests)
 """
