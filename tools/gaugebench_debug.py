@@ -632,8 +632,11 @@ def run_live_host(bench_exe, words, breaks):
                 # What the host said of the debugger is no verdict of its end.
                 printed += "".join(line for line in f if not line.startswith("gaugebench: debug: "))
         printed = printed[-65536:]
+        # The bench's exit code as the debugger saw it; the host process the
+        # server started is the debugger's, whose status is not the bench's.
         link.tell("ended", printed=printed, detached=relay.detached.is_set(),
-                  bench_ended=host_ended.is_set() or bench.poll() is not None)
+                  bench_ended=host_ended.is_set() or bench.poll() is not None,
+                  exit_code=relay.bench_exit_code(DETACHED_SECONDS))
         return 0
     finally:
         # The server waits for the link's end: it goes first, the session's cleaning after.

@@ -260,6 +260,7 @@ private:
     Json debug_attach_;           // how to attach, once the session is ready
     std::string debug_ending_;    // why the session could not start
     std::string debug_crash_;     // what the host printed when it ended under the debugger
+    std::optional<uint32_t> debug_exit_code_; // the bench's exit code then, when the debugger saw it
     uint64_t debug_stops_ = 0;    // how often the debugger has stopped the host in this session
 
     // What a page that opens now is shown first.
@@ -359,6 +360,7 @@ bool Bench::start_debugging(std::vector<std::string> args, std::string& error) {
     debug_attach_ = nullptr;
     debug_ending_.clear();
     debug_crash_.clear();
+    debug_exit_code_.reset();
     debug_stops_ = 0;
     return host_->start_debugging((bench.parent_path() / debug_launcher).string(), args, error);
 }
@@ -422,6 +424,8 @@ void Bench::debugger_report(const Json& report) {
         debug_ending_ = report.value("message", std::string("the debugging session could not start"));
     } else if (state == "ended") {
         if (report.value("bench_ended", false)) debug_crash_ = report.value("printed", std::string());
+        if (report.contains("exit_code") && report["exit_code"].is_number_unsigned())
+            debug_exit_code_ = report["exit_code"].get<uint32_t>();
     }
 }
 
@@ -503,6 +507,7 @@ void Bench::host_ended(uint32_t exit_code, const std::string& printed) {
         // A crash the debugger let go on is the bench's verdict, as without it.
         tell_debugger_state("off", "the host process ended under the debugger");
         sentence = debug_crash_;
+        if (debug_exit_code_) exit_code = *debug_exit_code_;
     }
     while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r')) sentence.pop_back();
     if (sentence.empty()) sentence = "the host process ended with exit code " + std::to_string(exit_code);

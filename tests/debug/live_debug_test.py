@@ -21,6 +21,7 @@ from pathlib import Path
 from selenium.webdriver.common.by import By
 
 from bench_paths import GAUGEBENCH, TEST_MODULES, work_folder
+from debug_session_test import bench_exit_code
 from live_client import LiveBench, is_type
 from live_page_test import PageTest
 
@@ -179,6 +180,7 @@ class CrashUnderTheDebugger(unittest.TestCase):
         self.assertIn("stopped in the debugger", stopped["message"])
         crashed = page.receive_until(is_type("crashed"), GDB_SECONDS)
         self.assertIn("crash_mouse_cb", crashed["message"])
+        self.assertEqual(crashed["exit_code"], bench_exit_code("exit_module_crashed"))
         self.assertIsNotNone(gdb.wait(timeout=GDB_SECONDS))
         said = output.read_text()
         self.assertIn("SIGSEGV", said)
