@@ -10,6 +10,7 @@
 #include "bench/host/crash_guard.h"
 #include "bench/host/debugger.h"
 #include "bench/host/host_state.h"
+#include "bench/host/module_stack.h"
 
 namespace bench {
 namespace {
@@ -43,18 +44,10 @@ constexpr uint32_t paint_word = 0x5AC4D1E7;
     }
 }
 
-[[gnu::always_inline]] inline uintptr_t stack_pointer() {
-    uintptr_t sp;
-    asm volatile("movl %%esp, %0" : "=r"(sp));
-    return sp;
-}
-
 // The lowest word in [from, to) that no longer holds the pattern; `to` if none.
 // Sixty-four bytes at a time where they are aligned (256 with AVX2): the
-// window is scanned after every measured call and around every service call
-// a measured module makes, and nearly all of it is clean.
-// Inlined (and its callers compiled for SSE2, as the modules are), so that no
-// frame of its own lies in the window it reads.
+// window is scanned after every measured call, and nearly all of it is clean.
+// Inlined into callers compiled for SSE2, as the modules are.
 #define STACK_SCAN [[gnu::always_inline, gnu::target("sse2")]] inline
 STACK_SCAN uintptr_t lowest_dirty_word(uintptr_t from, uintptr_t to) {
     for (auto* p = reinterpret_cast<const volatile uint32_t*>(from); reinterpret_cast<uintptr_t>(p) < to; ++p) {
@@ -130,30 +123,16 @@ STACK_SCAN uintptr_t lowest_dirty(uintptr_t from, uintptr_t to) {
     return lowest_dirty_word(at, to);
 }
 
-// Paints [from, stack pointer) again and returns that stack pointer. Only
-// what lies above the lowest dirty word is written: reading the clean rest
-// costs half of painting it. Inlined into its caller, so nothing of the
-// caller lives below the stack pointer it reads.
-STACK_SCAN uintptr_t repaint_below_stack_pointer(uintptr_t from) {
-    const uintptr_t sp = stack_pointer();
-    if (sp > from) paint(lowest_dirty(from, sp), sp);
-    return sp;
-}
+// Below the module's stack top: the window of an outermost call, and room
+// for the windows of calls nested in its services, all committed.
+constexpr uintptr_t module_stack_committed = stack_window * 4;
 
-// The lowest address of the thread's stack that may be painted: above the
-// committed limit. The limit is first pushed down by touching the pages a
-// window needs, so that painting never meets the guard page.
-[[gnu::noinline]] void commit_stack_pages() {
-    volatile char pages[stack_window * 3];
-    for (size_t i = 0; i < sizeof pages; i += 4096) pages[i] = 0;
-}
-
-// The thread's committed stack limit: NT_TIB::StackLimit, word 2 of the
-// thread information block that fs addresses.
-uintptr_t stack_floor() {
-    uintptr_t limit;
-    asm volatile("movl %%fs:8, %0" : "=r"(limit));
-    return limit + 4096;
+// The module's stack of this thread, painted throughout when it is first used.
+const detail::ModuleStackRegion& painted_module_stack() {
+    bool fresh = false;
+    const detail::ModuleStackRegion& stack = detail::module_stack_region(module_stack_committed, fresh);
+    if (fresh) paint(stack.floor, stack.top);
+    return stack;
 }
 
 __stdcall void empty_function() {}
@@ -217,7 +196,7 @@ void set_module_fp_control(Host& host, std::optional<FpControl> control) { host.
 // --- stack figures
 
 void measure_module_stack(Host& host, bool on) {
-    if (on) commit_stack_pages();
+    if (on) painted_module_stack();
     host.state().module_calls.measure_stack = on;
 }
 
@@ -225,10 +204,7 @@ std::vector<StackUse> module_stack_use(const Host& host) {
     return const_cast<Host&>(host).state().module_calls.stack_use;
 }
 
-uint32_t stack_use_precision(const Host& host) { return const_cast<Host&>(host).state().module_calls.service_band; }
-
 uint32_t empty_call_stack_bytes() {
-    commit_stack_pages();
     detail::ModuleCalls calls;
     calls.measure_stack = true;
     std::vector<std::string> faults;
@@ -300,20 +276,33 @@ void ModuleCalls::run(std::vector<std::string>& faults, const void* function, Na
     if (after != outer) set_fp_control(outer);
 }
 
-// Kept out of line so that its frame, the one whose stack pointer is the
-// measure's top, holds nothing below that pointer while the module runs.
-[[gnu::noinline, gnu::target("sse2")]] void ModuleCalls::measured_call(Thunk thunk, void* call, Measure& measure) {
-    const uintptr_t sp = stack_pointer();
-    const uintptr_t floor = stack_floor();
-    measure.bottom = sp - stack_window > floor ? sp - stack_window : floor;
-    measures_.push_back(&measure);
-    measure.top = repaint_below_stack_pointer(measure.bottom);
+// An outermost call runs at the top of the module's stack; a call nested in
+// a service runs below the module's frames at that service. Before a nested
+// call, what the outer call's frames left below that point (deeper frames of
+// its own, before it called the service) is counted to the outer call and
+// painted over, so that the nested call starts on a clean window.
+[[gnu::target("sse2")]] void ModuleCalls::measured_call(Thunk thunk, void* call, Measure& measure) {
+    const detail::ModuleStackRegion& stack = painted_module_stack();
+    const uintptr_t service_end = service_module_stack_end();
+    const bool nested = !measures_.empty() && service_end != 0;
+    // The first word above the call's own: the thunk's argument lies below it.
+    const uintptr_t above = nested ? service_end : stack.top;
+    measure.top = above - 4;
+    measure.bottom = measure.top - stack_window > stack.floor ? measure.top - stack_window : stack.floor;
+    if (nested) {
+        Measure& outer = *measures_.back();
+        const uintptr_t dirty = lowest_dirty(measure.bottom, above);
+        const uintptr_t outer_dirty = dirty >= outer.bottom ? dirty : lowest_dirty(outer.bottom, above);
+        if (outer_dirty < above && outer_dirty < outer.low) outer.low = outer_dirty;
+        paint(dirty, above);
+    }
     measure.low = measure.top;
-    thunk(call);
-    const uintptr_t dirty = lowest_dirty(measure.bottom, measure.top);
-    const bool host_residue = dirty >= measure.residue_low && dirty < measure.residue_high;
-    if (dirty < measure.low && !host_residue) measure.low = dirty;
+    measures_.push_back(&measure);
+    call_on_module_stack(thunk, call, measure.top);
     measures_.pop_back();
+    const uintptr_t dirty = lowest_dirty(measure.bottom, measure.top);
+    if (dirty < measure.low) measure.low = dirty;
+    paint(dirty, above);
 }
 
 void ModuleCalls::record_stack(const void* function, Namer name, const void* naming, const Measure& measure) {
@@ -326,44 +315,16 @@ void ModuleCalls::record_stack(const void* function, Namer name, const void* nam
     if (bytes > use.most_bytes) use.most_bytes = bytes;
 }
 
-[[gnu::target("sse2")]] void ModuleCalls::service_entered(const void* caller_frame) {
-    if (depth_ == 0) return;
-    if (module_fp) {
-        service_module_fp_.push_back(current_fp_control());
-        if (service_module_fp_.back() != host_own_) set_fp_control(host_own_);
-    }
-    if (measures_.empty()) return;
-    Measure& m = *measures_.back();
-    // The module's frames end at the return address of its call. Below the
-    // host's frames since then may lie deeper frames of its own from before
-    // the call; frames of its own within the host's are not told apart.
-    const uintptr_t module_edge = reinterpret_cast<uintptr_t>(caller_frame) + 4;
-    const uintptr_t sp = stack_pointer();
-    const uintptr_t dirty = lowest_dirty(m.bottom, sp);
-    if (open_services_ < service_edges_.size()) service_edges_[open_services_] = module_edge;
-    ++open_services_;
-    const uintptr_t low = dirty < sp ? dirty : module_edge;
-    if (low < m.low) m.low = low;
-    if (module_edge > sp && module_edge - sp > service_band) service_band = static_cast<uint32_t>(module_edge - sp);
+void ModuleCalls::service_entered() {
+    if (depth_ == 0 || !module_fp) return;
+    service_module_fp_.push_back(current_fp_control());
+    if (service_module_fp_.back() != host_own_) set_fp_control(host_own_);
 }
 
-[[gnu::target("sse2")]] void ModuleCalls::service_left() {
-    if (depth_ == 0) return;
-    if (module_fp && !service_module_fp_.empty()) {
-        set_fp_control(service_module_fp_.back());
-        service_module_fp_.pop_back();
-    }
-    if (measures_.empty() || open_services_ == 0) return;
-    // What the service dirtied is painted again, for the module's next
-    // frames; the host's frames above the stack pointer here stay.
-    Measure& m = *measures_.back();
-    const uintptr_t sp = repaint_below_stack_pointer(m.bottom);
-    --open_services_;
-    if (open_services_ >= service_edges_.size()) return;
-    const uintptr_t module_edge = service_edges_[open_services_];
-    if (sp < m.residue_low) m.residue_low = sp;
-    if (module_edge > m.residue_high) m.residue_high = module_edge;
-    if (module_edge > sp && module_edge - sp > service_band) service_band = static_cast<uint32_t>(module_edge - sp);
+void ModuleCalls::service_left() {
+    if (depth_ == 0 || !module_fp || service_module_fp_.empty()) return;
+    set_fp_control(service_module_fp_.back());
+    service_module_fp_.pop_back();
 }
 
 } // namespace detail

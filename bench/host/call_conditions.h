@@ -8,14 +8,12 @@
 //     with a different x87 control word or MXCSR control field is a fault of
 //     the module ("... changed the floating-point state ..."), and the host
 //     puts its state back.
-//   - Stack. With `measure_module_stack` on, the stack below each call is
-//     painted with a pattern before it and read back after it: the most
-//     bytes each entry point's own frames used. The host's services that the
-//     module calls are not counted: what they dirty is painted again when
-//     they return, and a module frame that goes deeper than the point where
-//     it called a service is still seen, unless it lay within the host's own
-//     frames of a service call (at most `stack_use_precision()` bytes below
-//     the module's stack pointer there).
+//   - Stack. With `measure_module_stack` on, each call runs on a stack of
+//     the module's own (module_stack.h), painted with a pattern and read back
+//     after the call: the most bytes each entry point's own frames used. The
+//     host's services that the module calls run on the host's stack and are
+//     not counted; every frame of the module's is seen, whatever services it
+//     called in between.
 //   - Address. With `load_modules_relocated` on, Module::load first reserves
 //     the address range a module prefers, so the loader must place it
 //     elsewhere and apply its base relocations, as in a host whose address
@@ -79,9 +77,6 @@ std::vector<StackUse> module_stack_use(const Host& host);
 // What a call of an empty __stdcall function measures (return address and
 // the host's calling frame): the floor under every figure.
 uint32_t empty_call_stack_bytes();
-// The most bytes of the host's own frames at a service call: module frames
-// that lay there are not seen.
-uint32_t stack_use_precision(const Host& host);
 
 // Process-wide, for every Module::load from now on.
 void load_modules_relocated(bool on);

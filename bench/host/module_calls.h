@@ -2,7 +2,6 @@
 // every service a module calls, which carries out call_conditions.h.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -29,25 +28,21 @@ public:
     void run(std::vector<std::string>& faults, const void* function, Namer name, const void* naming, Thunk thunk,
              void* call);
 
-    // Around a service the module called: `caller_frame` is the service's
-    // __builtin_frame_address(0), so the module's stack ends 4 bytes above it.
-    void service_entered(const void* caller_frame);
+    // Around a service the module called: the service runs in the host's
+    // floating-point state.
+    void service_entered();
     void service_left();
 
     std::optional<FpControl> module_fp;
     bool measure_stack = false;
     std::vector<StackUse> stack_use; // in first-call order
-    uint32_t service_band = 0;       // the most host bytes a figure may include
 
 private:
+    // A measured call, on the module's stack (module_stack.h).
     struct Measure {
         uintptr_t top = 0;    // the stack pointer just before the call
-        uintptr_t bottom = 0; // the lowest painted word
+        uintptr_t bottom = 0; // the lowest word of its window
         uintptr_t low = 0;    // the lowest address the module's frames reached so far
-        // What the host's frames of the services left above the module's
-        // stack pointer at their calls: not the module's.
-        uintptr_t residue_low = UINTPTR_MAX;
-        uintptr_t residue_high = 0;
     };
     void measured_call(Thunk thunk, void* call, Measure& measure);
     void record_stack(const void* function, Namer name, const void* naming, const Measure& measure);
@@ -56,10 +51,6 @@ private:
     FpControl host_own_{};           // the host's state at the outermost call
     std::vector<FpControl> service_module_fp_; // the module's state at each open service
     std::vector<Measure*> measures_; // open measured calls, innermost last
-    // The module's stack end at each open service (no allocation: the
-    // bracket runs before the host may touch the stack below the module).
-    std::array<uintptr_t, 16> service_edges_{};
-    size_t open_services_ = 0;
     std::map<const void*, size_t> stack_index_;
 };
 
@@ -77,11 +68,10 @@ void call_module(ModuleCalls& calls, std::vector<std::string>& faults, const voi
 extern ModuleCalls* running_module_calls;
 
 // Brackets a service call from module code (see ModuleCalls::service_entered).
-// It must come first in the service, before any host code touches the stack.
 class ServiceBracket {
 public:
-    explicit ServiceBracket(const void* caller_frame) : calls_(running_module_calls) {
-        if (calls_ != nullptr) calls_->service_entered(caller_frame);
+    ServiceBracket() : calls_(running_module_calls) {
+        if (calls_ != nullptr) calls_->service_entered();
     }
     ~ServiceBracket() {
         if (calls_ != nullptr) calls_->service_left();

@@ -5,6 +5,7 @@
 // no exception may leave it. Each service records its call, does its work,
 // and turns any Error into a fault that the session reports afterwards.
 #include "bench/host/host_state.h"
+#include "bench/host/module_stack.h"
 #include "bench/host/services_table.h"
 
 namespace bench {
@@ -12,11 +13,9 @@ namespace {
 
 using detail::word;
 
-// `args` is a list, not a vector, so that no host code runs below the
-// module's stack before the bracket has looked at it.
 template <class Body>
 int32_t serve(const char* name, std::initializer_list<uint32_t> args, Body body) {
-    detail::ServiceBracket bracket(__builtin_frame_address(0));
+    detail::ServiceBracket bracket;
     Host::State* state = detail::current_state();
     if (state == nullptr) return 0;
     if (state->recording) state->record(name, CallArgs(args));
@@ -147,6 +146,7 @@ struct HostServices {
 
 } // namespace
 
-PANELS make_services_table() { return services_table<HostServices>(); }
+// A measured call's services run on the host's stack, not the module's.
+PANELS make_services_table() { return detail::services_on_host_stack(services_table<HostServices>()); }
 
 } // namespace bench

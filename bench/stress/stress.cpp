@@ -162,8 +162,7 @@ std::string stack_report(const Host& host) {
     std::ostringstream text;
     text << "stack: the most bytes each entry point's own frames used (services it called not counted; an empty "
             "call measures "
-         << empty_call_stack_bytes() << "; frames of its own within " << stack_use_precision(host)
-         << " bytes below a service call are not seen):";
+         << empty_call_stack_bytes() << "):";
     for (const StackUse& use : uses) {
         text << "\n  " << std::setw(6) << use.most_bytes << "  " << use.entry << " (" << use.calls << " call"
              << (use.calls == 1 ? "" : "s") << ")";
