@@ -1,7 +1,9 @@
-// The stack measure around a call into module code: the window below the
-// call is painted, and read back after it, so a function that writes N
-// bytes of its own frame measures N and a little more (its return address
-// and saved registers); one that goes below the window measures the window.
+// The stack measure around a call into module code: the call runs on the
+// module's own stack, painted and read back after it, so a function that
+// writes N bytes of its own frame measures N and a little more (its return
+// address and saved registers); one that goes below the window measures the
+// window. A service it calls runs on the host's stack: the host's frames are
+// not counted, and the function's own frames below the point of the call are.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "bench/host/call_conditions.h"
+#include "bench/host/gauge_host.h"
 #include "bench/host/module_calls.h"
 
 namespace {
@@ -20,6 +23,20 @@ template <size_t Bytes>
 }
 
 using Function = void(__stdcall*)();
+
+// The host's services table, for the functions below that call a service as
+// a module does.
+PANELS* host_services = nullptr;
+
+// A frame of `Bytes` written by a function it called, then a service, whose
+// frames are the host's; the query of no element is a fault the host records.
+template <size_t Bytes>
+[[gnu::noinline]] __stdcall void writes_then_calls_a_service() {
+    writes_its_frame<Bytes>();
+    host_services->element_list_query(nullptr);
+}
+
+[[gnu::noinline]] __stdcall void calls_a_service() { host_services->element_list_query(nullptr); }
 
 uint32_t measured_bytes(Function function) {
     bench::empty_call_stack_bytes(); // commits the stack pages the window needs
@@ -49,6 +66,29 @@ TEST(StackMeasure, AFunctionMeasuresTheBytesItsFrameWrote) {
         EXPECT_GE(measured, c.bytes);
         EXPECT_LE(measured, c.bytes + 64) << "a frame of " << c.bytes << " bytes";
     }
+}
+
+TEST(StackMeasure, AServiceCallHidesNoneOfTheFunctionsFramesAndCountsNoneOfTheHosts) {
+    bench::Host host;
+    host_services = host.services();
+    struct Case {
+        Function function;
+        uint32_t at_least, at_most;
+    };
+    // Deepest first: what a call left on the module's stack is painted over
+    // before the next, which measures its own frames only.
+    const Case cases[] = {
+        {writes_then_calls_a_service<3000>, 3000, 3000 + 64},
+        {writes_then_calls_a_service<200>, 200, 200 + 64},
+        {writes_then_calls_a_service<40>, 40, 40 + 64},
+        {calls_a_service, 4, 64},
+    };
+    for (const Case& c : cases) {
+        const uint32_t measured = measured_bytes(c.function);
+        EXPECT_GE(measured, c.at_least);
+        EXPECT_LE(measured, c.at_most);
+    }
+    host_services = nullptr;
 }
 
 TEST(StackMeasure, AFunctionBelowTheWindowMeasuresTheWindow) {
