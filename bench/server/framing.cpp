@@ -20,6 +20,9 @@ uint64_t get_little_endian(const char* in, size_t bytes) {
 // Where each field of a picture's head lies (framing.h).
 constexpr size_t frame_at = 0, number_at = 8, base_at = 12, width_at = 16, height_at = 18, regions_at = 20;
 static_assert(regions_at + 2 == picture_head_bytes);
+// Where a region's encoding and the size of its pixels lie in its head.
+constexpr size_t region_encoding_at = 8, region_size_at = 9;
+static_assert(region_size_at + 4 == region_head_bytes);
 
 void put_head(std::string& out, const PictureHead& head, size_t regions) {
     put_little_endian(out, head.frame, number_at - frame_at);
@@ -47,12 +50,12 @@ std::optional<std::vector<RegionBytes>> regions_of(std::string_view picture) {
     for (uint64_t count = get_little_endian(picture.data() + regions_at, 2); count > 0; --count) {
         if (picture.size() - at < region_head_bytes) return std::nullopt;
         const char* head = picture.data() + at;
-        const size_t png_bytes = get_little_endian(head + 8, 4);
-        if (picture.size() - at - region_head_bytes < png_bytes) return std::nullopt;
+        const size_t pixel_bytes = get_little_endian(head + region_size_at, 4);
+        if (picture.size() - at - region_head_bytes < pixel_bytes) return std::nullopt;
         regions.push_back({static_cast<int>(get_little_endian(head, 2)), static_cast<int>(get_little_endian(head + 2, 2)),
                            static_cast<int>(get_little_endian(head + 4, 2)), static_cast<int>(get_little_endian(head + 6, 2)),
-                           picture.substr(at, region_head_bytes + png_bytes)});
-        at += region_head_bytes + png_bytes;
+                           picture.substr(at, region_head_bytes + pixel_bytes)});
+        at += region_head_bytes + pixel_bytes;
     }
     if (at != picture.size()) return std::nullopt;
     return regions;
@@ -78,14 +81,16 @@ std::optional<Head> read_head(const char (&head)[head_bytes]) {
 
 std::string picture(const PictureHead& head, const std::vector<Region>& regions) {
     size_t size = picture_head_bytes;
-    for (const Region& region : regions) size += region_head_bytes + region.png.size();
+    for (const Region& region : regions) size += region_head_bytes + region.bytes.size();
     std::string out;
     out.reserve(size);
     put_head(out, head, regions.size());
     for (const Region& region : regions) {
         for (int value : {region.x, region.y, region.width, region.height}) put_little_endian(out, value, 2);
-        put_little_endian(out, region.png.size(), 4);
-        out.append(reinterpret_cast<const char*>(region.png.data()), region.png.size());
+        static_assert(region_encoding_at == 4 * 2);
+        out += static_cast<char>(region.encoding);
+        put_little_endian(out, region.bytes.size(), 4);
+        out.append(reinterpret_cast<const char*>(region.bytes.data()), region.bytes.size());
     }
     return out;
 }

@@ -10,7 +10,13 @@
 //   height   2 bytes
 //   regions  2 bytes  how many follow, each:
 //     x, y, w, h  2 bytes each, where the region lies in the picture
-//     bytes       4 bytes, then a PNG of w x h pixels
+//     encoding    1 byte: 'P' a PNG, 'R' runs of pixels (below)
+//     bytes       4 bytes, then the w x h pixels so encoded
+// Runs of pixels: the region's pixels row after row, top first, as runs of
+// one colour, each 4 bytes: the run's length less one (so 1 to 256 pixels),
+// then red, green and blue; a run may go on into the next row, and the runs
+// hold exactly w x h pixels. Small regions come as runs: the page draws them
+// in the turn they arrive, with no decoder to wait for.
 // A whole picture is one region that covers it. A partial picture holds the
 // regions that changed since picture `base` and is drawn on that picture
 // only: a page that has not drawn `base` asks for the whole one.
@@ -18,9 +24,9 @@
 // A packet on the pipe from the host process to the server: the length of
 // what follows (4 bytes, little endian), a kind byte ('J' a JSON message,
 // 'F' a picture as a page receives it), the payload. Of a changed picture
-// the host process sends the partial picture first, when there is one, and
-// then the whole one: the pages that can draw the partial one need not wait
-// for the whole one to be encoded.
+// the host process sends the partial picture, when there is one, and the
+// whole one only when there is none or the server asks for it: no frame
+// waits for a whole picture no page takes.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +42,7 @@ enum class Kind : char { json = 'J', picture = 'F' };
 
 inline constexpr size_t head_bytes = 5;
 inline constexpr size_t picture_head_bytes = 8 + 4 + 4 + 2 + 2 + 2;
-inline constexpr size_t region_head_bytes = 2 * 4 + 4;
+inline constexpr size_t region_head_bytes = 2 * 4 + 1 + 4;
 // Packets from the host process are at most this large (a panel's PNG is far smaller).
 inline constexpr uint32_t max_packet_bytes = 64 * 1024 * 1024;
 
@@ -50,10 +56,14 @@ struct Head {
 };
 std::optional<Head> read_head(const char (&head)[head_bytes]);
 
-// A region of a picture and its PNG.
+// How a region's pixels are written.
+enum class Encoding : char { png = 'P', runs = 'R' };
+
+// A region of a picture and its pixels, encoded.
 struct Region {
     int x = 0, y = 0, width = 0, height = 0;
-    std::vector<unsigned char> png;
+    Encoding encoding = Encoding::png;
+    std::vector<unsigned char> bytes;
 };
 
 struct PictureHead {

@@ -375,19 +375,19 @@ void LiveHost::publish() {
         if (frame.width > 0 && (!last_picture_ || last_picture_->width != frame.width ||
                                 last_picture_->height != frame.height || last_picture_->pixels != frame.pixels)) {
             ++pictures_;
-            // The pages that have the picture before are sent the changed
-            // regions at once; the whole picture, for the others, follows.
-            if (last_picture_) {
-                std::string partial = partial_picture(*last_picture_, frame, host_.frame_count(), pictures_, whole_bytes_);
-                if (!partial.empty()) {
-                    output_.picture(partial);
-                    output_.flush();
-                }
-            }
-            std::string whole = whole_picture(frame, host_.frame_count(), pictures_);
-            whole_bytes_ = whole.size();
-            output_.picture(whole);
+            // The changed regions go at once, for the pages that have the
+            // picture before; a page without it asks for the whole one.
+            std::string partial;
+            if (last_picture_) partial = partial_picture(*last_picture_, frame, host_.frame_count(), pictures_, whole_bytes_);
             last_picture_ = frame;
+            last_picture_frame_ = host_.frame_count();
+            last_picture_whole_ = false;
+            if (partial.empty()) {
+                send_whole_picture();
+            } else {
+                output_.picture(partial);
+                output_.flush();
+            }
         }
     }
     if (!pending_events_.empty()) {
@@ -413,6 +413,14 @@ void LiveHost::publish() {
         last_status_ = state_text;
         output_.message(state);
     }
+}
+
+void LiveHost::send_whole_picture() {
+    if (!last_picture_ || last_picture_whole_) return;
+    std::string whole = whole_picture(*last_picture_, last_picture_frame_, pictures_);
+    whole_bytes_ = whole.size();
+    output_.picture(whole);
+    last_picture_whole_ = true;
 }
 
 Json LiveHost::hello(const std::vector<std::string>& changed) const {
@@ -925,9 +933,12 @@ int run_live_host(const LiveOptions& options, const ServerWays& ways) {
         bool only_hovers = true; // a hover changes nothing there is to publish
         for (const Commands::Line& line : lines) {
             only_hovers = only_hovers && Commands::is_hover(line.message);
-            // The server sent it checked: {"page": N, "command": {...}}.
+            // The server sent it checked: {"page": N, "command": {...}}; or
+            // its own {"reload": [FILE, ...]} and {"whole": true}.
             const Json& message = line.message;
-            if (message.contains("reload")) {
+            if (message.contains("whole")) {
+                live.send_whole_picture();
+            } else if (message.contains("reload")) {
                 std::vector<std::string> changed;
                 for (const Json& file : message["reload"]) {
                     if (file.is_string()) changed.push_back(file.get<std::string>());

@@ -62,8 +62,14 @@ public:
     void handle(const Json& command, uint64_t page);
     // Runs a frame when one is due; returns when the next one is.
     std::chrono::steady_clock::time_point tick();
-    // Sends what changed since the last report.
+    // Sends what changed since the last report. A changed picture goes as
+    // the regions that changed, when it can; whole only when it cannot.
     void publish();
+    // Sends the latest picture whole, unless it went whole already: the
+    // server asks for it when a page needs it (one that opens, that asks,
+    // that missed pictures), so that no frame pays for a whole picture no
+    // page takes.
+    void send_whole_picture();
 
     // Where the host stands, for the crash report: "frame 12 of the live session".
     std::string where() const;
@@ -146,11 +152,13 @@ private:
     Json pending_events_ = Json::array();
     std::vector<uint8_t> replayable_; // per event of this load: whether a replay sends it the same
     std::vector<bench::SentEvent> events_;
-    // The picture last sent, and its number; none after a load, so that
-    // a panel or module loaded afresh is sent whole.
+    // The picture last sent, its number and the frame that drew it; none
+    // after a load, so that a panel or module loaded afresh is sent whole.
     std::optional<bench::Frame> last_picture_;
     uint32_t pictures_ = 0;
-    size_t whole_bytes_ = 0; // what the last whole picture cost
+    uint64_t last_picture_frame_ = 0;
+    bool last_picture_whole_ = false; // it went whole already
+    size_t whole_bytes_ = 0;          // what the last whole picture cost
     std::string last_vars_;
     std::string last_status_;
     std::unique_ptr<Recording> recording_;

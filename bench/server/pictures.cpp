@@ -41,11 +41,45 @@ bench::Frame cut(const bench::Frame& picture, const Rect& rect) {
     return part;
 }
 
-framing::Region region_of(const bench::Frame& picture, const Rect& rect) {
-    return {rect.x, rect.y, rect.width, rect.height, gaugebench::encode_png(cut(picture, rect), gaugebench::PngEffort::fast)};
+framing::Region png_region(const bench::Frame& picture, const Rect& rect) {
+    return {rect.x, rect.y, rect.width, rect.height, framing::Encoding::png,
+            gaugebench::encode_png(cut(picture, rect), gaugebench::PngEffort::fast)};
+}
+
+framing::Region changed_region(const bench::Frame& picture, const Rect& rect) {
+    if (rect.width * rect.height <= max_run_pixels) {
+        return {rect.x, rect.y, rect.width, rect.height, framing::Encoding::runs, pixel_runs(picture, rect)};
+    }
+    return png_region(picture, rect);
 }
 
 } // namespace
+
+std::vector<unsigned char> pixel_runs(const bench::Frame& picture, const Rect& rect) {
+    constexpr uint32_t colour = 0xFFFFFF;
+    constexpr int longest_run = 256;
+    std::vector<unsigned char> runs;
+    uint32_t current = 0;
+    int length = 0;
+    auto end_run = [&] {
+        runs.insert(runs.end(), {static_cast<unsigned char>(length - 1), static_cast<unsigned char>(current >> 16),
+                                 static_cast<unsigned char>(current >> 8), static_cast<unsigned char>(current)});
+    };
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const uint32_t* row = picture.pixels.data() + static_cast<size_t>(y) * picture.width + rect.x;
+        for (int x = 0; x < rect.width; ++x) {
+            const uint32_t pixel = row[x] & colour;
+            if (length > 0 && (pixel != current || length == longest_run)) {
+                end_run();
+                length = 0;
+            }
+            current = pixel;
+            ++length;
+        }
+    }
+    if (length > 0) end_run();
+    return runs;
+}
 
 std::vector<Rect> changed_regions(const bench::Frame& before, const bench::Frame& after) {
     const int columns = (after.width + tile_pixels - 1) / tile_pixels;
@@ -81,14 +115,14 @@ std::vector<Rect> changed_regions(const bench::Frame& before, const bench::Frame
 }
 
 std::string whole_picture(const bench::Frame& after, uint64_t frame, uint32_t number) {
-    return framing::picture({frame, number, 0, after.width, after.height}, {region_of(after, {0, 0, after.width, after.height})});
+    return framing::picture({frame, number, 0, after.width, after.height}, {png_region(after, {0, 0, after.width, after.height})});
 }
 
 std::string partial_picture(const bench::Frame& before, const bench::Frame& after, uint64_t frame, uint32_t number,
                             size_t whole_bytes) {
     if (before.width != after.width || before.height != after.height || number < 2) return {};
     std::vector<framing::Region> regions;
-    for (const Rect& rect : changed_regions(before, after)) regions.push_back(region_of(after, rect));
+    for (const Rect& rect : changed_regions(before, after)) regions.push_back(changed_region(after, rect));
     std::string partial = framing::picture({frame, number, number - 1, after.width, after.height}, regions);
     if (partial.size() >= whole_bytes) return {}; // the whole picture says it in fewer bytes
     return partial;

@@ -82,9 +82,10 @@ public:
     // replaces a queued one of its kind that has not gone yet: the newest wins.
     void send(std::shared_ptr<const std::string> data, Outgoing kind = Outgoing::message);
     // Of a changed picture the host sends the partial picture (its changed
-    // regions) first, then the whole one. A page that has been sent the
-    // picture the regions are drawn on is sent the partial one; any other
-    // is sent the whole one. A picture that waits and has not gone yet is
+    // regions), and the whole one only when there is no partial one or the
+    // bench asks for it. A page that has been sent the picture the regions
+    // are drawn on is sent the partial one; any other waits for the whole
+    // one (`wants_whole`). A picture that waits and has not gone yet is
     // stale and the page never gets it: the one that replaces it goes as
     // the regions changed since the picture the page does have (the stale
     // one's and its own), or whole when those cost `whole_bytes` or more;
@@ -94,11 +95,11 @@ public:
     // The picture whole, unless the page has been sent it (`always`: even then).
     void send_whole_picture(const framing::PictureHead& head, const std::shared_ptr<const std::string>& picture,
                             bool always = false);
-    // The page asked for the whole picture: the latest, or, when it has been
-    // sent a newer one's regions, that one whole once it comes (never an
-    // older picture after a newer one).
-    void redraw(const framing::PictureHead& head, const std::shared_ptr<const std::string>& picture);
+    // The page is to be sent the next whole picture (it asked for one that is not there yet).
+    void forget_picture() { picture_ = 0; }
     uint64_t id() const { return id_; }
+    // The page will not have picture `number` once its queue has gone: it needs it whole.
+    bool wants_whole(uint32_t number) const { return open_ && picture_ != number; }
     // A page's hover questions: one at a time goes to the host, at most one
     // a host frame (what is under the pointer changes only from frame to
     // frame), and of those asked meanwhile only the newest waits, so that a
@@ -266,9 +267,15 @@ private:
     // What a page that opens now is shown first.
     std::map<std::string, std::string> latest_; // by message type
     std::deque<std::string> events_;
-    // The latest whole picture.
+    // The latest whole picture, the number of the host's latest picture,
+    // and whether the host was asked for that one whole: it encodes a whole
+    // picture only when a page needs one.
     framing::PictureHead whole_head_;
     std::shared_ptr<const std::string> whole_;
+    uint32_t latest_picture_ = 0;
+    bool whole_asked_ = false;
+    void ask_whole_picture();
+    bool whole_is_latest() const { return whole_ && whole_head_.number == latest_picture_; }
 
     // What the host process is given again when it is started afresh.
     std::map<uint32_t, std::string> vars_;
@@ -339,6 +346,7 @@ void Bench::start_host(bool restore) {
         return;
     }
     host_alive_ = true;
+    whole_asked_ = false; // a new process sends its first picture whole
     if (!rules_.empty()) host_->send(dump({{"page", 0}, {"command", {{"cmd", "rules"}, {"text", rules_}}}}));
     if (!restore) return;
     for (const auto& [var, value] : vars_) {
@@ -485,11 +493,18 @@ void Bench::host_message(const std::string& text) {
 
 // As pages receive it: the host process framed it so.
 void Bench::host_picture(const framing::PictureHead& head, std::shared_ptr<const std::string> picture) {
+    latest_picture_ = head.number;
     if (head.base != 0) {
         const size_t whole_bytes = whole_ ? whole_->size() : 0;
-        pages_.each([&](PageSocket& page) { page.send_partial_picture(head, picture, whole_bytes); });
+        bool wanted = false;
+        pages_.each([&](PageSocket& page) {
+            page.send_partial_picture(head, picture, whole_bytes);
+            wanted = wanted || page.wants_whole(head.number);
+        });
+        if (wanted) ask_whole_picture();
         return;
     }
+    whole_asked_ = false;
     whole_head_ = head;
     whole_ = std::move(picture);
     pages_.each([&](PageSocket& page) { page.send_whole_picture(whole_head_, whole_); });
@@ -546,7 +561,14 @@ void Bench::joined(const std::shared_ptr<PageSocket>& page) {
         if (it != latest_.end()) page->send(std::make_shared<const std::string>(it->second), outgoing_kind(type));
     }
     for (const std::string& events : events_) page->send(std::make_shared<const std::string>(events));
-    if (whole_) page->send_whole_picture(whole_head_, whole_, true);
+    if (whole_is_latest()) page->send_whole_picture(whole_head_, whole_, true);
+    else ask_whole_picture(); // and the page is sent it when it comes
+}
+
+void Bench::ask_whole_picture() {
+    if (whole_asked_ || !host_alive_) return;
+    whole_asked_ = true;
+    host_->send(dump({{"whole", true}}));
 }
 
 // Never while pages_ is iterated: a page that closes during a broadcast
@@ -564,8 +586,15 @@ void Bench::page_message(PageSocket& page, const std::string& text) {
     }
     // The server's own: a crashed gauge is worth restarting under the debugger too.
     if (command->name == "debug") return debug(page, command->json["on"].get<bool>());
+    // A page that asks for the whole picture is sent the latest, never an
+    // older one after a newer one's regions: it may have to wait for it.
     if (command->name == "redraw") {
-        if (whole_) page.redraw(whole_head_, whole_);
+        if (whole_is_latest()) {
+            page.send_whole_picture(whole_head_, whole_, true);
+        } else {
+            page.forget_picture();
+            ask_whole_picture();
+        }
         return;
     }
     if (!host_alive_) {
@@ -832,14 +861,6 @@ void PageSocket::send_whole_picture(const framing::PictureHead& head, const std:
     if (!open_ || (picture_ == head.number && !always)) return;
     picture_ = head.number;
     send(picture, Outgoing::frame);
-}
-
-void PageSocket::redraw(const framing::PictureHead& head, const std::shared_ptr<const std::string>& picture) {
-    if (picture_ > head.number) {
-        picture_ = 0;
-        return;
-    }
-    send_whole_picture(head, picture, true);
 }
 
 void PageSocket::write() {

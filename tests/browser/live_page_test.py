@@ -20,7 +20,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 from bench_paths import GAUGEBENCH, TEST_MODULES, module, work_folder
 from browser import chromium
 from demo_panel import BRENLOW, DRAVON, DRAVON_SCALE, PANEL, QUELLAN, QUELLAN_DISPLAYS, RULES, on_switch
-from live_client import LiveBench, is_frame, keep_moving_the_handle
+from live_client import LiveBench, decode_runs, is_frame, keep_moving_the_handle
 
 ZOOM = 2
 PICTURES = os.environ.get("LIVE_PAGE_PICTURES")  # where the screenshots for the README go, if set
@@ -311,6 +311,29 @@ class DemoPanel(PageTest):
             if late:
                 late.quit()
             self.set_paused(False)
+
+    def test_runs_of_pixels_are_drawn_as_the_bench_writes_them(self):
+        decode = "const [runs, w, h] = arguments; return Array.from(decodeRuns(Uint8Array.from(runs), w, h).data);"
+        good = [
+            ("a run that goes on into the next row", bytes([2, 1, 2, 3, 0, 4, 5, 6]), 2, 2),
+            ("the longest run, then one pixel", bytes([255, 9, 8, 7, 0, 1, 1, 1]), 257, 1),
+            ("runs of one pixel each", bytes([0, 10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90]), 1, 3),
+        ]
+        for what, runs, w, h in good:
+            with self.subTest(what):
+                rgb = decode_runs(runs, w, h)
+                rgba = [v for i in range(0, len(rgb), 3) for v in (*rgb[i:i + 3], 255)]
+                self.assertEqual(self.js(decode, list(runs), w, h), rgba)
+        refuse = "const [runs, w, h] = arguments; try { decodeRuns(Uint8Array.from(runs), w, h); return 'decoded'; } " \
+                 "catch (failed) { return failed.message; }"
+        bad = [
+            ("cut short within a run", bytes([0, 1, 2]), 1, 1, "cut short"),
+            ("more pixels than the region", bytes([1, 1, 2, 3]), 1, 1, "beyond their region"),
+            ("fewer pixels than the region", bytes([0, 1, 2, 3]), 2, 1, "short of their region"),
+        ]
+        for what, runs, w, h, said in bad:
+            with self.subTest(what):
+                self.assertIn(said, self.js(refuse, list(runs), w, h))
 
     def test_pause_and_step_run_one_frame_at_a_time(self):
         period, latency = self.measure_host_frames()

@@ -13,7 +13,7 @@ import time
 import unittest
 
 from bench_paths import GAUGEBENCH, module, work_folder
-from live_client import Closed, LiveBench, Page, is_frame, is_type
+from live_client import Canvas, Closed, LiveBench, Page, is_frame, is_type
 
 DRAVON_RULE = "rule 0x10144 toggle 123"
 TRY_AGAIN_LATER = 1013  # the WebSocket close code of a page beyond the bench's bound
@@ -94,11 +94,13 @@ class Served(unittest.TestCase):
         self.assertTrue(self.bench.alive(), self.bench.process.stderr.read() if not self.bench.alive() else "")
         page, hello = self.page_within_the_bound()
         self.assertEqual(hello["gauge"], "Dravon")
-        status, shown = None, None
+        status, shown, canvas = None, None, Canvas()
         while status is None or shown is None:  # a newer snapshot may overtake an older one
             message = page.receive(timeout=20)
             status = message if is_type("status")(message) else status
-            shown = message.frame if is_frame(message) else shown
+            if is_frame(message):
+                canvas.draw(message)
+                shown = message.frame
         # Undo what an earlier step may have left: a recording, a held button, a failure, the night.
         for command in ({"cmd": "record", "on": False}, {"cmd": "release"}, {"cmd": "lighting", "night": False},
                         *({"cmd": "failure", "key": key, "on": False} for key in status["failures"])):
@@ -108,7 +110,7 @@ class Served(unittest.TestCase):
                         {"cmd": "set", "var": 123, "value": 1}, {"cmd": "step"}, {"cmd": "resume"}):
             page.send(command)
         changed = page.receive_until(lambda m: is_frame(m) and m.frame > shown, timeout=20)
-        self.assertTrue(changed.png.startswith(b"\x89PNG"))
+        canvas.draw(changed)  # raises unless its pixels decode and fit the picture the page has
 
 
 class CannotBeEnded(Served):

@@ -20,10 +20,14 @@ import urllib.request
 import zlib
 
 
+PNG, RUNS = b"P", b"R"  # how a region's pixels are encoded
+REGION_HEAD = struct.Struct("<HHHHcI")
+
+
 class Frame:
     """A picture the bench sent (bench/server/framing.h): whole (`base` 0)
     or the regions changed since picture `base`; `regions` holds
-    (x, y, w, h, png) and `png` the first region's PNG."""
+    (x, y, w, h, encoding, pixels) and `png` a whole picture's PNG."""
 
     def __init__(self, data):
         self.bytes = len(data)
@@ -31,12 +35,13 @@ class Frame:
         self.regions = []
         at = 22
         for _ in range(count):
-            x, y, w, h, size = struct.unpack("<HHHHI", data[at:at + 12])
-            self.regions.append((x, y, w, h, data[at + 12:at + 12 + size]))
-            at += 12 + size
+            x, y, w, h, encoding, size = REGION_HEAD.unpack(data[at:at + REGION_HEAD.size])
+            at += REGION_HEAD.size
+            self.regions.append((x, y, w, h, encoding, data[at:at + size]))
+            at += size
         if at != len(data):
             raise ValueError(f"a picture of {len(data)} bytes whose regions end at byte {at}")
-        self.png = self.regions[0][4] if self.regions else b""
+        self.png = self.regions[0][5] if self.whole and self.regions and self.regions[0][4] == PNG else b""
 
     @property
     def whole(self):
@@ -82,6 +87,27 @@ def decode_png(png):
     return width, height, bytes(pixels)
 
 
+def decode_runs(runs, width, height):
+    """Runs of pixels (bench/server/framing.h) as `width` x `height` pixels (bytes, 3 a pixel)."""
+    if len(runs) % 4:
+        raise ValueError(f"runs of pixels of {len(runs)} bytes, not a whole number of runs")
+    pixels = bytearray()
+    for at in range(0, len(runs), 4):
+        pixels += runs[at + 1:at + 4] * (runs[at] + 1)
+    if len(pixels) != width * height * 3:
+        raise ValueError(f"runs of {len(pixels) // 3} pixels for a region of {width} x {height}")
+    return bytes(pixels)
+
+
+def decode_region(encoding, pixels, w, h):
+    """A region's width, height and pixels (bytes, 3 a pixel), whichever its encoding."""
+    if encoding == PNG:
+        return decode_png(pixels)
+    if encoding == RUNS:
+        return w, h, decode_runs(pixels, w, h)
+    raise ValueError(f"a region's pixels in an unknown encoding {encoding!r}")
+
+
 class Canvas:
     """What a page shows: the pictures it was sent, drawn in turn. Drawing a
     partial picture on any picture but its base is the fault of a mixed
@@ -101,10 +127,10 @@ class Canvas:
         if picture.whole:
             self.width, self.height = picture.width, picture.height
             self.pixels = bytearray(self.width * self.height * 3)
-        for x, y, w, h, png in picture.regions:
-            width, height, pixels = decode_png(png)
+        for x, y, w, h, encoding, encoded in picture.regions:
+            width, height, pixels = decode_region(encoding, encoded, w, h)
             if (width, height) != (w, h) or x + w > self.width or y + h > self.height:
-                raise AssertionError(f"region {w} x {h} at ({x}, {y}) holds a {width} x {height} PNG "
+                raise AssertionError(f"region {w} x {h} at ({x}, {y}) holds {width} x {height} pixels "
                                      f"or leaves the {self.width} x {self.height} picture")
             for row in range(h):
                 at = ((y + row) * self.width + x) * 3

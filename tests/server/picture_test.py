@@ -14,7 +14,7 @@ import unittest
 
 from bench_paths import GAUGEBENCH, module, work_folder
 from demo_panel import PANEL
-from live_client import Canvas, LiveBench, is_frame, is_type, keep_moving_the_handle
+from live_client import RUNS, Canvas, LiveBench, is_frame, is_type, keep_moving_the_handle
 
 
 def draw_until(page, canvas, count=None, number=None, timeout=20):
@@ -83,14 +83,21 @@ class PartialPictures(unittest.TestCase):
         self.assertTrue(first.whole, "a page's first picture is whole")
         self.moving.start()
         seen = draw_until(early, early_canvas, count=25)
+        shown_early = early_canvas.number
         late, late_canvas = self.page(), Canvas()
-        self.assertTrue(draw_until(late, late_canvas, count=1)[0].whole, "a page that joins late is sent the whole picture")
+        joined = draw_until(late, late_canvas, count=1)[0]
+        self.assertTrue(joined.whole, "a page that joins late is sent the whole picture")
+        # No page took a whole picture since the first: the host encodes one when the late page needs it.
+        self.assertGreaterEqual(joined.number, shown_early, "a page that joins late is sent the latest picture, "
+                                                            "not an older one")
         seen += draw_until(early, early_canvas, count=10)
         draw_until(late, late_canvas, count=10)
         partial = [p for p in seen if not p.whole]
         self.assertGreater(len(partial), len(seen) // 2, "a page that keeps up is sent partial pictures")
         self.assertLess(statistics.mean(p.bytes for p in partial), first.bytes / 4,
                         "a partial picture of the moving handle is far smaller than the whole one")
+        self.assertTrue(all(region[4] == RUNS for p in partial for region in p.regions),
+                        "the moving handle's small regions come as runs of pixels, drawn at once")
         host = self.host_picture()
         self.assert_shows(early, early_canvas, host, "the page there from the start")
         self.assert_shows(late, late_canvas, host, "the page that joined late")

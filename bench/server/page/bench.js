@@ -18,6 +18,8 @@ const state = {
   // Pictures the bench left out for this page (it read too slowly), whole ones it asked for, partial
   // ones taken (the regions changed since the one before), and the number of the picture drawn.
   framesSkippedByBench: 0, redraws: 0, framesPartial: 0, picture: 0, pictureWidth: 0, pictureHeight: 0,
+  // When (performance.now()) the last press went, and the picture drawn last was received and drawn.
+  pressSentAt: 0, shownPicture: null,
   paused: false, recording: false, night: false, held: false, lastHover: 0, failureKeys: [], failuresOn: [],
   logPaused: false, heldEvents: [], gauge: "", audio: null, sounds: new Map(), buffers: new Map(), errors: [],
 };
@@ -66,7 +68,11 @@ function notice(text, bad, detail) {
 // Frames
 
 // A picture (the bench's framing.h) is whole, or the regions that changed
-// since the picture it names as its base, drawn on that one only.
+// since the picture it names as its base, drawn on that one only. Each
+// region's pixels are a PNG or runs of pixels.
+const regionHeadBytes = 13;
+const encodings = { png: "P".charCodeAt(0), runs: "R".charCodeAt(0) };
+
 function readPicture(buffer) {
   const view = new DataView(buffer);
   const picture = {
@@ -76,28 +82,70 @@ function readPicture(buffer) {
   let at = 22;
   for (let count = view.getUint16(20, true); count > 0; --count) {
     const [x, y, w, h] = [0, 2, 4, 6].map((offset) => view.getUint16(at + offset, true));
-    const bytes = view.getUint32(at + 8, true);
-    picture.regions.push({ x, y, w, h, png: new Uint8Array(buffer, at + 12, bytes) });
-    at += 12 + bytes;
+    const encoding = view.getUint8(at + 8);
+    const bytes = view.getUint32(at + 9, true);
+    picture.regions.push({ x, y, w, h, encoding, pixels: new Uint8Array(buffer, at + regionHeadBytes, bytes) });
+    at += regionHeadBytes + bytes;
   }
   return picture;
 }
 
-// The newest picture wins: while pictures are decoded (off the main thread,
-// by createImageBitmap), those that arrive wait, the latest whole one and
-// the partial ones after it, in order; the next drawing shows the newest
-// of them at once and counts the others as skipped. A region a later one
-// covers is not even decoded. A partial picture that does not follow the
-// last one received would draw a mixed picture: the page asks for the whole
-// one instead and draws no partial one until it comes.
+// Runs of pixels (framing.h) as the w x h pixels they hold: 4 bytes a run,
+// its length less one, then red, green and blue. Throws when the runs do
+// not hold exactly w x h pixels.
+function decodeRuns(runs, w, h) {
+  const image = new ImageData(w, h);
+  const out = image.data;
+  const end = w * h * 4;
+  let at = 0;
+  if (runs.length % 4 !== 0) throw new Error("runs of pixels cut short");
+  for (let i = 0; i < runs.length; i += 4) {
+    const stop = at + (runs[i] + 1) * 4;
+    if (stop > end) throw new Error("runs of pixels beyond their region");
+    for (; at < stop; at += 4) {
+      out[at] = runs[i + 1]; out[at + 1] = runs[i + 2]; out[at + 2] = runs[i + 3]; out[at + 3] = 255;
+    }
+  }
+  if (at !== end) throw new Error("runs of pixels short of their region");
+  return image;
+}
+
+// A region's pixels: runs at once (an ImageData), a PNG by the browser's
+// decoder off the main thread (a promise of an ImageBitmap).
+function decodeRegion(region) {
+  if (region.encoding === encodings.runs) return decodeRuns(region.pixels, region.w, region.h);
+  if (region.encoding === encodings.png) return createImageBitmap(new Blob([region.pixels], { type: "image/png" }));
+  throw new Error(`a region's pixels in an unknown encoding ${region.encoding}`);
+}
+window.decodeRuns = decodeRuns; // for tests
+
+// The newest picture wins: while pictures are decoded (a PNG off the main
+// thread, by createImageBitmap), those that arrive wait, the latest whole
+// one and the partial ones after it, in order; the next drawing shows the
+// newest of them at once and counts the others as skipped. A region a later
+// one covers is not even decoded. A picture whose regions are all runs of
+// pixels is drawn at once, in a task of its own right after the one that
+// received it: the pictures that arrived while the main thread was held up
+// are all received by then, and only the newest is drawn. A partial picture
+// that does not follow the last one received would draw a mixed picture:
+// the page asks for the whole one instead and draws no partial one until
+// it comes.
 let waiting = [];
 let drawing = false;
+let drawScheduled = false;
+const drawSoon = new MessageChannel();
+function drawNow() {
+  drawScheduled = false;
+  if (!drawing) drawWaiting();
+}
+drawSoon.port1.onmessage = drawNow;
 let lastReceived = 0; // the number of the last picture taken to be drawn
 let wantWhole = false;
 
 function showFrame(buffer) {
   state.framesReceived += 1;
   const picture = readPicture(buffer);
+  picture.receivedAt = performance.now();
   const asked = wantWhole; // the partial ones since were counted as dropped
   if (picture.base === 0) {
     state.framesDropped += waiting.length; // stale
@@ -118,7 +166,10 @@ function showFrame(buffer) {
   lastReceived = picture.number;
   state.pictureWidth = picture.width;
   state.pictureHeight = picture.height;
-  if (!drawing) drawWaiting();
+  if (!drawing && !drawScheduled) {
+    drawScheduled = true;
+    drawSoon.port2.postMessage(null);
+  }
 }
 
 // Not a command of the user's: an error shown stays.
@@ -142,9 +193,10 @@ async function drawWaiting() {
     waiting = [];
     const newest = pictures[pictures.length - 1];
     const regions = visibleRegions(pictures);
-    let bitmaps;
+    let images;
     try {
-      bitmaps = await Promise.all(regions.map((r) => createImageBitmap(new Blob([r.png], { type: "image/png" }))));
+      images = regions.map(decodeRegion);
+      if (images.some((image) => image instanceof Promise)) images = await Promise.all(images);
     } catch (failed) {
       // Drawn in part, the canvas would show a mixed picture: nothing is
       // drawn until a whole one comes (unless one already waits).
@@ -167,9 +219,14 @@ async function drawWaiting() {
     state.height = newest.height;
     const context = canvas.getContext("2d");
     context.imageSmoothingEnabled = false;
-    regions.forEach((region, i) => { context.drawImage(bitmaps[i], region.x, region.y); bitmaps[i].close(); });
+    regions.forEach((region, i) => {
+      const image = images[i];
+      if (image instanceof ImageData) context.putImageData(image, region.x, region.y);
+      else { context.drawImage(image, region.x, region.y); image.close(); }
+    });
     state.frame = newest.frame;
     state.picture = newest.number;
+    state.shownPicture = { number: newest.number, receivedAt: newest.receivedAt, drawnAt: performance.now() };
     canvas.dataset.frame = String(newest.frame);
     state.framesShown += 1;
     state.framesDropped += pictures.length - 1;
@@ -507,6 +564,7 @@ function setupMouse() {
     if (e.button !== 0) return;
     state.held = true;
     send({ cmd: "press", x: p.x, y: p.y });
+    state.pressSentAt = performance.now();
   });
   window.addEventListener("mousemove", (e) => {
     const p = gaugePoint(e);
