@@ -91,6 +91,7 @@ int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::string event_rules = line.value("--event-rules", line.value("--rules"));
     if (!event_rules.empty()) options.rules = read_rules(event_rules);
     options.calls = module_call_options(line);
+    options.until_input_ends = line.has("--until-input-ends");
     return serve(options, out, err);
 }
 
@@ -98,7 +99,8 @@ int serve_files(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 const CommandForm serve_form = {
     .name = "serve",
-    .synopses = {"PANEL.panel|MODULE.gau [--gauge NAME] [--event-rules FILE] [--port N] [--listen ADDRESS] [--scenarios DIR]"},
+    .synopses = {"PANEL.panel|MODULE.gau [--gauge NAME] [--event-rules FILE] [--port N] [--listen ADDRESS] [--scenarios DIR] "
+                 "[--until-input-ends]"},
     .summary = "The live bench: the panel or gauge running in a web page, drawn live, clicked and dragged, its "
                "variables, rules, failures and events open, reloaded when a module file changes, and a session "
                "recorded as a scenario (docs/live-bench.md).",
@@ -109,6 +111,8 @@ const CommandForm serve_form = {
                                         "needs)"},
                 {"--event-rules", "FILE", "event rules in force from the start: `rule` lines of the scenario language"},
                 {"--rules", "FILE", "the former name of --event-rules, still read"},
+                {"--until-input-ends", nullptr, "stop when standard input ends, as on Ctrl-C (for a program that "
+                                                "starts the bench: closing its end of the pipe stops it cleanly)"},
                 {"--scenarios", "DIR", "where recorded sessions are saved (default scenarios/; references go to "
                                        "references/ beside it)"},
                 timeout_option,
@@ -116,7 +120,8 @@ const CommandForm serve_form = {
     .min_arguments = 1,
     .max_arguments = 1,
     .arguments_rule = "serve takes one panel file or module file",
-    .exit_status = "serves until ended; 2 a usage error, a file that cannot be read or a port that cannot be used.",
+    .exit_status = "serves until Ctrl-C (or the end of standard input, with --until-input-ends), then 0; 2 a usage "
+                   "error, a file that cannot be read or a port that cannot be used.",
 };
 
 int serve_command(const Arguments& args, std::ostream& out, std::ostream& err) {

@@ -37,6 +37,7 @@
 #include "bench/server/framing.h"
 #include "bench/server/host_process.h"
 #include "bench/server/protocol.h"
+#include "bench/server/stop_request.h"
 #include "bench/tool/error.h"
 #include "bench/tool/paths.h"
 #include "bench/tool/text.h"
@@ -196,6 +197,9 @@ public:
           watch_(io) {}
 
     void start();
+    // Ends the bench's work: every page's connection closed, the watch and
+    // the hovers stopped, the host process ended.
+    void stop();
     const Access& access() const { return access_; }
     const ServeOptions& options() const { return options_; }
     // The folder whose sound files the gauges play: the sound gauge's module's.
@@ -310,6 +314,14 @@ void Bench::start() {
     for (const std::string& file : watched_files()) stamps_[file] = file_stamp(file);
     start_host(false);
     watch();
+}
+
+void Bench::stop() {
+    watch_.cancel();
+    hover_timer_.cancel();
+    pages_.each([](PageSocket& page) { page.close(); });
+    host_.reset();
+    host_alive_ = false;
 }
 
 void Bench::start_host(bool restore) {
@@ -1186,6 +1198,22 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     }
     bench.start();
     accept(acceptor, bench);
+    // Runs on the server's thread once: what is still open when io.run()
+    // returns (a request half read, a send on its way) is closed as the
+    // context is destroyed, with no select of the server's pending.
+    bool stopped = false;
+    StopRequest stop_request(
+        [&] {
+            net::post(io, [&] {
+                if (stopped) return;
+                stopped = true;
+                beast::error_code ignored;
+                acceptor.close(ignored);
+                bench.stop();
+                io.stop();
+            });
+        },
+        options.until_input_ends);
     out << "serving " << options.module << " at " << url << std::endl;
     // Every handler catches what it throws; this is the last guard, so that
     // nothing a page, request or module file does can end the server.

@@ -29,10 +29,13 @@ struct ServeOptions {
     uint16_t port = 0;       // 0: any free port
     std::string page_folder; // the page's files
     bench::tool::ModuleCallOptions calls; // handed to the host process
+    bool until_input_ends = false; // standard input's end stops the server, as Ctrl-C does
 };
 
-// Serves until the process is ended. Prints the URL to `out`. Throws
-// bench::Error when it cannot serve (address in use, no page files).
+// Serves until asked to stop (stop_request.h), then closes every connection
+// and the port, stops the host process and returns 0. Prints the URL to
+// `out`. Throws bench::Error when it cannot serve (address in use, no page
+// files).
 int serve(const ServeOptions& options, std::ostream& out, std::ostream& err);
 
 } // namespace live

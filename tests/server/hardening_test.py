@@ -63,8 +63,7 @@ class Served(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         ended = cls.bench.process.poll()
-        cls.bench.process.terminate()
-        cls.bench.process.wait(timeout=10)
+        cls.bench.stop()
         said = cls.bench.process.stderr.read()
         if ended is not None or said.strip():  # what the server said, for the one who reads a failure
             print(f"the server {'ended with ' + str(ended) if ended is not None else 'ran'}; it said: {said[-4000:]}",

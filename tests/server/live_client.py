@@ -317,26 +317,21 @@ def is_frame(message):
     return isinstance(message, Frame)
 
 
-class LiveBench:
-    """`gaugebench serve` as a process of its own, on a free port."""
+# The address `gaugebench serve` prints, and the token it carries when it listens beyond this machine.
+SERVING_ADDRESS = r"http://([\d.]+):(\d+)/(\?token=([0-9a-f]+))?"
 
-    def __init__(self, gaugebench, module, extra=(), cwd=None, wine="wine"):
-        self.command = [wine, gaugebench, "serve", module, "--port", "0", *extra]
-        self.cwd = cwd
 
-    def __enter__(self):
-        self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.cwd,
-                                        text=True)
-        line = self.process.stdout.readline()
-        match = re.search(r"http://([\d.]+):(\d+)/(\?token=([0-9a-f]+))?", line)
+class BenchAddress:
+    """A bench that prints `printed`, its address: its pages and its session's token."""
+
+    def __init__(self, printed):
+        match = re.search(SERVING_ADDRESS, printed)
         if not match:
-            self.process.kill()
-            raise RuntimeError(f"gaugebench serve printed no URL: {line!r} {self.process.stderr.read()}")
+            raise ValueError(f"no address of the bench in {printed!r}")
         self.host, self.port = match.group(1), int(match.group(2))
         self.url = f"http://{self.host}:{self.port}/"
         self.printed_url = match.group(0)
         self.token = match.group(4) or self.page_token()
-        return self
 
     def page_token(self):
         """The session's token, as the bench writes it into the page it serves."""
@@ -352,17 +347,52 @@ class LiveBench:
         kwargs.setdefault("token", self.token)
         return Page(self.host, self.port, **kwargs)
 
+
+class LiveBench(BenchAddress):
+    """`gaugebench serve` as a process of its own, on a free port, stopped
+    as a program that starts it should: by closing its standard input."""
+
+    def __init__(self, gaugebench, module, extra=(), cwd=None, wine="wine"):
+        self.command = [wine, gaugebench, "serve", module, "--port", "0", "--until-input-ends", *extra]
+        self.cwd = cwd
+        self.killed = False
+
+    def __enter__(self):
+        self.process = subprocess.Popen(self.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, cwd=self.cwd, text=True)
+        line = self.process.stdout.readline()
+        if not re.search(SERVING_ADDRESS, line):
+            self.process.kill()
+            raise RuntimeError(f"gaugebench serve printed no URL: {line!r} {self.process.stderr.read()}")
+        BenchAddress.__init__(self, line)
+        return self
+
     def alive(self):
         return self.process.poll() is None
 
+    def stop(self, timeout=15):
+        """Ends the bench cleanly (its input closed: it closes every socket
+        and stops its host process) and returns its exit code; kills it only
+        when it has not ended within `timeout` s (then `killed`). A killed
+        Wine process now and then leaves its sockets to the Wine server, which
+        then polls them without end and slows every later test."""
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.close()
+            except OSError:
+                pass
+            try:
+                self.process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                self.killed = True
+                self.process.kill()
+                self.process.wait()
+        return self.process.returncode
+
     def __exit__(self, *exc):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-        self.process.stdout.close()
-        self.process.stderr.close()
+        self.stop()
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            stream.close()
 
 
 # --- figures, as the live benchmarks print them ------------------------------
