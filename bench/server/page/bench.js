@@ -124,12 +124,16 @@ window.decodeRuns = decodeRuns; // for tests
 // one and the partial ones after it, in order; the next drawing shows the
 // newest of them at once and counts the others as skipped. A region a later
 // one covers is not even decoded. A picture whose regions are all runs of
-// pixels is drawn at once, in a task of its own right after the one that
-// received it: the pictures that arrived while the main thread was held up
-// are all received by then, and only the newest is drawn. A partial picture
-// that does not follow the last one received would draw a mixed picture:
-// the page asks for the whole one instead and draws no partial one until
-// it comes.
+// pixels is drawn in the turn it is received. Pictures come at least a
+// quarter of a host frame apart (the host runs no frames closer), so two
+// received closer than `burstGap` came in a burst, held up on the way (the
+// page's main thread was busy): the later ones wait for a task of their own
+// after the burst, when all of it is received, and only the newest is
+// drawn. A partial picture that does not follow the last one received would
+// draw a mixed picture: the page asks for the whole one instead and draws
+// no partial one until it comes.
+const burstGap = 10; // ms
+let lastPictureAt = -Infinity;
 let waiting = [];
 let drawing = false;
 let drawScheduled = false;
@@ -146,6 +150,8 @@ function showFrame(buffer) {
   state.framesReceived += 1;
   const picture = readPicture(buffer);
   picture.receivedAt = performance.now();
+  const inBurst = picture.receivedAt - lastPictureAt < burstGap;
+  lastPictureAt = picture.receivedAt;
   const asked = wantWhole; // the partial ones since were counted as dropped
   if (picture.base === 0) {
     state.framesDropped += waiting.length; // stale
@@ -166,10 +172,10 @@ function showFrame(buffer) {
   lastReceived = picture.number;
   state.pictureWidth = picture.width;
   state.pictureHeight = picture.height;
-  if (!drawing && !drawScheduled) {
-    drawScheduled = true;
-    drawSoon.port2.postMessage(null);
-  }
+  if (drawing || drawScheduled) return;
+  if (!inBurst) return drawWaiting();
+  drawScheduled = true;
+  drawSoon.port2.postMessage(null);
 }
 
 // Not a command of the user's: an error shown stays.
