@@ -354,7 +354,15 @@ public:
     const std::vector<uint8_t>& drawn_pixels() const;
     // Which drawing frame_buffer() holds: a number the host gives each new
     // drawing, 0 before the first. Equal numbers, equal pixels.
-    uint64_t frame_serial() const { return last_frame_serial_; }
+    uint64_t frame_serial() const;
+    // The size of the drawing the last draw() left, as frame_buffer() has it.
+    PIXPOINT drawn_size() const { return drawn_size_; }
+    // With `on`, draw() copies no pixels: frame_buffer(), drawn_pixels() and
+    // frame_serial() copy what the tree's drawing changed since the last copy
+    // when they are asked, so they hold the drawing as it is then (the last
+    // one copied once the tree is gone). For a caller that rarely looks at
+    // the pixels, as stress does.
+    void copy_drawings_when_asked(bool on) { copy_when_asked_ = on; }
     // The root bitmap's size: the gauge's own pixels, as records and mouse
     // areas see them. Zero while not installed.
     PIXPOINT own_size() const;
@@ -394,9 +402,15 @@ private:
     Module& module_;
     GAUGEHDR* gauge_;
     bool installed_ = false;
-    Frame last_frame_;
-    std::vector<uint8_t> last_drawn_;
-    uint64_t last_frame_serial_ = 0; // the tree's frame_serial when last copied
+    // The drawing last copied from the tree; copied by the accessors too
+    // when drawings are copied when asked.
+    void copy_drawing() const;
+    bool copy_when_asked_ = false;
+    mutable Frame last_frame_;
+    mutable std::vector<uint8_t> last_drawn_;
+    mutable uint64_t last_frame_serial_ = 0; // the tree's frame_serial when last copied
+    PIXPOINT drawn_size_{};
+    uint64_t drawn_serial_ = 0; // the tree's frame_serial that drawn_size_ is of
     // The left button: the pointer while it is held, and the areas chosen at
     // the press for drag and repeat (area indexes, -1 for none).
     bool left_held_ = false;

@@ -150,7 +150,18 @@ void GaugeSession::generate(uint32_t phase) {
 
 void GaugeSession::draw() {
     call_into_module("draw_routine", {}, [&] { gauge_->draw_routine(); });
-    // Only what the plots drew since the last copy is copied.
+    detail::InstalledTree* tree = host_.state().tree(root());
+    if (tree == nullptr) return;
+    // The size changes where a copy would copy: with another drawing.
+    if (tree->frame_serial != drawn_serial_) {
+        drawn_size_ = {tree->frame.width, tree->frame.height};
+        drawn_serial_ = tree->frame_serial;
+    }
+    if (!copy_when_asked_) copy_drawing();
+}
+
+// Only what the plots drew since the last copy is copied.
+void GaugeSession::copy_drawing() const {
     detail::InstalledTree* tree = host_.state().tree(root());
     if (tree != nullptr) detail::take_frame(*tree, last_frame_, last_drawn_, last_frame_serial_);
 }
@@ -193,8 +204,20 @@ void GaugeSession::frame(uint32_t phase) {
     host_.count_frame();
 }
 
-const Frame& GaugeSession::frame_buffer() const { return last_frame_; }
-const std::vector<uint8_t>& GaugeSession::drawn_pixels() const { return last_drawn_; }
+const Frame& GaugeSession::frame_buffer() const {
+    if (copy_when_asked_) copy_drawing();
+    return last_frame_;
+}
+
+const std::vector<uint8_t>& GaugeSession::drawn_pixels() const {
+    if (copy_when_asked_) copy_drawing();
+    return last_drawn_;
+}
+
+uint64_t GaugeSession::frame_serial() const {
+    if (copy_when_asked_) copy_drawing();
+    return last_frame_serial_;
+}
 
 PIXPOINT GaugeSession::own_size() const {
     const detail::InstalledTree* tree = host_.state().tree(root());

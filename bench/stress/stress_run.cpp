@@ -53,6 +53,8 @@ StressRun::StressRun(Host& host, Module& module, GAUGEHDR& gauge, GaugeSession& 
               [this](const std::string& what, const std::string& kind) { violation(what, kind); }),
       coverage_(coverage), explorer_(choose_, pool_) {
     checks_.on_lookup([this](uint32_t id) { learn_variable(id); });
+    // Alone, no check looks at the pixels; in a panel, the panel's drawing does.
+    if (!name_gauge) session.copy_drawings_when_asked(true);
     const records::Gauge walked = records::walk_gauge(module.memory(), records::address_of(&gauge));
     for (size_t i = 0; i < walked.root_tree_size(); ++i) {
         const records::Element& entry = walked.elements[i];
@@ -183,10 +185,7 @@ void StressRun::switch_failure() {
     host_.set_failure(key, !host_.failure_active(key));
 }
 
-PIXPOINT StressRun::gauge_size() const {
-    const Frame& frame = session_.frame_buffer();
-    return {frame.width, frame.height};
-}
+PIXPOINT StressRun::gauge_size() const { return session_.drawn_size(); }
 
 void StressRun::refresh_child_boxes() {
     if (!child_boxes_.empty() || !checks_.records().has_mouse_table()) return;
