@@ -131,7 +131,10 @@ constexpr uintptr_t module_stack_committed = stack_window * 4;
 const detail::ModuleStackRegion& painted_module_stack() {
     bool fresh = false;
     const detail::ModuleStackRegion& stack = detail::module_stack_region(module_stack_committed, fresh);
-    if (fresh) paint(stack.floor, stack.top);
+    if (fresh) {
+        paint(stack.floor, stack.top);
+        detail::guard_module_stack(stack);
+    }
     return stack;
 }
 
@@ -276,6 +279,15 @@ void ModuleCalls::run(std::vector<std::string>& faults, const void* function, Na
     if (after != outer) set_fp_control(outer);
 }
 
+// The part of a window from `bottom` up that module code can have reached:
+// the pages below the stack's limit were never touched since they were painted.
+namespace {
+uintptr_t reached(uintptr_t bottom) {
+    const uintptr_t limit = module_stack_limit();
+    return limit > bottom ? limit : bottom;
+}
+} // namespace
+
 // An outermost call runs at the top of the module's stack; a call nested in
 // a service runs below the module's frames at that service. Before a nested
 // call, what the outer call's frames left below that point (deeper frames of
@@ -291,8 +303,8 @@ void ModuleCalls::run(std::vector<std::string>& faults, const void* function, Na
     measure.bottom = measure.top - stack_window > stack.floor ? measure.top - stack_window : stack.floor;
     if (nested) {
         Measure& outer = *measures_.back();
-        const uintptr_t dirty = lowest_dirty(measure.bottom, above);
-        const uintptr_t outer_dirty = dirty >= outer.bottom ? dirty : lowest_dirty(outer.bottom, above);
+        const uintptr_t dirty = lowest_dirty(reached(measure.bottom), above);
+        const uintptr_t outer_dirty = dirty >= outer.bottom ? dirty : lowest_dirty(reached(outer.bottom), above);
         if (outer_dirty < above && outer_dirty < outer.low) outer.low = outer_dirty;
         paint(dirty, above);
     }
@@ -300,7 +312,7 @@ void ModuleCalls::run(std::vector<std::string>& faults, const void* function, Na
     measures_.push_back(&measure);
     call_on_module_stack(thunk, call, measure.top);
     measures_.pop_back();
-    const uintptr_t dirty = lowest_dirty(measure.bottom, measure.top);
+    const uintptr_t dirty = lowest_dirty(reached(measure.bottom), measure.top);
     if (dirty < measure.low) measure.low = dirty;
     paint(dirty, above);
 }

@@ -393,7 +393,7 @@ public:
 
 private:
     template <class Call>
-    void call_into_module(const char* name, const CallArgs& args, Call call);
+    void call_into_module(std::string_view name, const CallArgs& args, Call call);
     std::string entry_name(const std::string& field) const;
     void throw_pending_fault();
     bool is_700() const;

@@ -134,7 +134,7 @@ Module* Host::State::module_holding(const void* p, size_t bytes) const {
     return nullptr;
 }
 
-void Host::State::record(const char* service, const CallArgs& args, bool into_module) {
+void Host::State::record(std::string_view service, const CallArgs& args, bool into_module) {
     if (recording) calls.push_back({service, args, into_module});
 }
 

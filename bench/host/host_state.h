@@ -216,7 +216,7 @@ struct Host::State {
 
     // --- used across the host's files
     Module* module_holding(const void* p, size_t bytes) const;
-    void record(const char* service, const CallArgs& args, bool into_module = false);
+    void record(std::string_view service, const CallArgs& args, bool into_module = false);
     void send_event(uint32_t event_id, uint32_t value, std::string sender);
     // Refreshes `var` from the store (value and previous value); `zero` makes it read 0.0.
     void refresh_var(MODULE_VAR& var, bool zero = false);

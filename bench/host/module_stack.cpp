@@ -1,6 +1,8 @@
 // The module's stack and the switches onto it and back (module_stack.h).
 #include "bench/host/module_stack.h"
 
+#include <windows.h>
+
 #include <cstddef>
 
 #include <string>
@@ -209,6 +211,19 @@ const ModuleStackRegion& module_stack_region(uintptr_t committed_below_top, bool
     region_thread = thread_id();
     return region;
 }
+
+void guard_module_stack(const ModuleStackRegion& stack) {
+    constexpr uintptr_t page = 4096;
+    const uintptr_t top_page = (stack.top - 4) & ~(page - 1);
+    const uintptr_t committed = stack_limit();
+    DWORD before = 0;
+    if (top_page > committed) {
+        VirtualProtect(reinterpret_cast<void*>(committed), top_page - committed, PAGE_READWRITE | PAGE_GUARD, &before);
+    }
+    asm volatile("movl %0, %%fs:8" : : "r"(top_page) : "memory");
+}
+
+uintptr_t module_stack_limit() { return stack_limit(); }
 
 void call_on_module_stack(void (*thunk)(void*), void* call, uintptr_t top) { bench_call_on_module_stack(thunk, call, top); }
 

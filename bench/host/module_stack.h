@@ -32,6 +32,17 @@ struct ModuleStackRegion {
 // its first use by that thread; `fresh` says that this call made it.
 const ModuleStackRegion& module_stack_region(uintptr_t committed_below_top, bool& fresh);
 
+// Makes the region below its top page guard pages, as a thread's stack is
+// below its committed end: the system makes the page an ordinary one when
+// code reaches it, a page at a time as the code's stack probes go, and moves
+// the stack's limit down to it. Their contents stay: what the caller painted
+// there is still painted once reached.
+void guard_module_stack(const ModuleStackRegion& region);
+
+// The lowest address module code may have touched on its stack since
+// guard_module_stack(): the thread's stack limit.
+uintptr_t module_stack_limit();
+
 // Runs `thunk(call)` with the stack pointer at `top`, the word that holds
 // the thunk's argument; the call's return address lies just below it.
 // `top` must lie on the module's stack, below every frame still live there.

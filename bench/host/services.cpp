@@ -14,7 +14,7 @@ namespace {
 using detail::word;
 
 template <class Body>
-int32_t serve(const char* name, std::initializer_list<uint32_t> args, Body body) {
+int32_t serve(std::string_view name, std::initializer_list<uint32_t> args, Body body) {
     detail::ServiceBracket bracket;
     Host::State* state = detail::current_state();
     if (state == nullptr) return 0;

@@ -83,12 +83,12 @@ void GaugeSession::throw_pending_fault() {
 }
 
 template <class Call>
-void GaugeSession::call_into_module(const char* name, const CallArgs& args, Call call) {
+void GaugeSession::call_into_module(std::string_view name, const CallArgs& args, Call call) {
     Host::State& state = host_.state();
     state.record(name, args, true);
     ActiveGauge active(state, gauge_);
-    detail::call_module(state.module_calls, state.faults, routine_address(*gauge_, name), [&] { return entry_name(name); },
-                        call);
+    detail::call_module(state.module_calls, state.faults, routine_address(*gauge_, name),
+                        [&] { return entry_name(std::string(name)); }, call);
     throw_pending_fault();
 }
 
