@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -324,7 +325,7 @@ bool LiveHost::load_copy(const std::vector<std::string>& changed, bool first_fra
     var_ranges_ = running_ ? slider_ranges() : decltype(var_ranges_){};
     if (running_ && first_frame) guarded("the first frame", [&] { run_frame(); });
     output_.message(hello(changed));
-    next_frame_ = Clock::now() + frame_period;
+    restart_beat();
     return running_;
 }
 
@@ -350,21 +351,31 @@ void LiveHost::run_frame() {
     }
 }
 
+void LiveHost::restart_beat() { beat_ = next_frame_ = Clock::now() + frame_period; }
+
+// The beat goes on from the frame brought forward.
 void LiveHost::frame_soon() {
     if (!running_ || paused_) return;
-    next_frame_ = std::min(next_frame_, std::max(Clock::now(), last_frame_ + min_frame_gap));
+    next_frame_ = beat_ = std::min(next_frame_, std::max(Clock::now(), last_frame_ + min_frame_gap));
+}
+
+void LiveHost::frame_soon_on_the_beat() {
+    if (!running_ || paused_) return;
+    const Clock::time_point beat_before = beat_ - frame_period;
+    next_frame_ = std::min(next_frame_, std::max({Clock::now(), last_frame_ + min_frame_gap, beat_before}));
 }
 
 LiveHost::Clock::time_point LiveHost::tick() {
     Clock::time_point now = Clock::now();
     if (!running_ || paused_) {
-        next_frame_ = now + frame_period;
+        restart_beat();
         return next_frame_;
     }
     if (now >= next_frame_) {
         guarded("frame", [&] { run_frame(); });
-        next_frame_ += frame_period;
-        if (next_frame_ < now) next_frame_ = now + frame_period; // late: the host skips, never races
+        beat_ += frame_period;
+        if (beat_ < now) beat_ = now + frame_period; // late: the host skips, never races
+        next_frame_ = beat_;
     }
     return next_frame_;
 }
@@ -601,7 +612,7 @@ void LiveHost::handle(const Json& command, uint64_t page) {
     };
     if (name == "pause" || name == "resume") {
         paused_ = name == "pause";
-        next_frame_ = Clock::now() + frame_period;
+        restart_beat();
         return;
     }
     if (name == "rules") return set_rules(command.value("text", ""), page);
@@ -639,8 +650,10 @@ void LiveHost::handle(const Json& command, uint64_t page) {
         mouse(name, command, page);
     }
     // A click, a press, a release or a failure: what the user just did shows at once. Variables
-    // come in streams (a slider) and keep the host's beat, so that its frame rate stays its own.
+    // come in streams (a slider): they show at once too, but within the host's beat, so that its
+    // frame rate stays its own.
     if (name == "failure" || name == "click" || name == "press" || name == "release") frame_soon();
+    if (name == "set") frame_soon_on_the_beat();
 }
 
 // ---------------------------------------------------------------------------

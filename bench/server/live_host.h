@@ -93,6 +93,13 @@ private:
     void stop_gauge();
     void run_frame();
     void frame_soon(); // brings the next frame forward: a page's input shows at once
+    // Brings the next frame forward within the host's beat: no earlier than
+    // the beat's frame before it was due, so that the host still draws one
+    // frame a period however many variables a page sets (a slider sends
+    // them in streams), and what a page set shows at once when this
+    // period's frame has not been drawn yet.
+    void frame_soon_on_the_beat();
+    void restart_beat(); // the next frame a period from now
     void fault(const std::string& sentence);
     template <class Step>
     bool guarded(const char* what, Step step);
@@ -135,7 +142,8 @@ private:
     bool night_ = false;
     bool running_ = false;            // the gauge is installed and not stopped at a fault
     bool paused_ = false;
-    Clock::time_point next_frame_;
+    Clock::time_point next_frame_;    // when the next frame runs
+    Clock::time_point beat_;          // when it is due on the host's beat (next_frame_ or later)
     Clock::time_point last_frame_{};  // when the last frame ran
     Clock::time_point pressed_at_{};
     Clock::time_point started_ = Clock::now();

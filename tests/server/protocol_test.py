@@ -12,9 +12,10 @@ import unittest
 import urllib.request
 
 from bench_paths import GAUGEBENCH, TEST_MODULES, module, work_folder
-from live_client import Closed, LiveBench, Page, is_frame, is_type
+from live_client import HOST_FRAME_MS, Closed, LiveBench, Page, is_frame, is_type
 
 DRAVON_RULE = "rule 0x10144 toggle 123"
+HOST_FRAMES_PER_SECOND = 1000 / HOST_FRAME_MS
 # A page's allowance of messages refills in message_burst / messages_per_second
 # (bench/server/protocol.h: 400 at 200 a second), and the margin covers a loaded machine.
 ALLOWANCE_REFILL_SECONDS = 400 / 200 + 0.5
@@ -158,6 +159,36 @@ class LiveProtocol(unittest.TestCase):
         self.assertIn("too many messages", reply["message"])
         time.sleep(ALLOWANCE_REFILL_SECONDS)  # a real wait: the allowance refills with time
         self.assert_host_answers(page)
+
+    def test_a_stream_of_sets_keeps_the_hosts_frame_rate(self):
+        """A set brings the next frame forward only within the host's beat:
+        a slider's stream of sets draws one frame a period, not one a set."""
+        page = self.page()
+        page.receive_until(is_frame)
+        stop = threading.Event()
+
+        def slide():
+            value = 0
+            while not stop.is_set():
+                value ^= 1
+                page.send({"cmd": "set", "var": 123, "value": value})
+                time.sleep(0.01)  # 100 sets a second, within a page's allowance
+
+        slider = threading.Thread(target=slide)
+        slider.start()
+        try:
+            pictures = []  # (the host's frame, when it arrived)
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                pictures.append((page.receive_until(is_frame).frame, time.monotonic()))
+        finally:
+            stop.set()
+            slider.join()
+        (first, started), (last, ended) = pictures[0], pictures[-1]
+        rate = (last - first) / (ended - started)
+        self.assertGreater(len(pictures), 10, "the sets changed too few pictures to tell the frame rate")
+        self.assertLess(rate, HOST_FRAMES_PER_SECOND * 1.25,
+                        f"the host drew {rate:.1f} frames a second while a page set a variable 100 times a second")
 
     def test_requests_from_other_sites_are_refused(self):
         own = f"{self.bench.host}:{self.bench.port}"
