@@ -1,6 +1,7 @@
 // element_list_plot: pixel checks on rendered frames of the fixture gauges.
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "host_test_support.h"
 
@@ -83,6 +84,28 @@ TEST_F(Plot610, SliderIsDrawnAtItsOffset) {
     EXPECT_EQ(f.at(slider_x + 10, slider_y + 4), slider_colour);
     EXPECT_EQ(f.at(slider_x + 13, slider_y + 7), slider_colour);
     EXPECT_EQ(f.at(slider_x + 14, slider_y + 4), root_610_fill);
+}
+
+// A session that copies its drawings only when asked holds, when asked, the
+// drawing it would have copied at the last draw, however many draws went by
+// unasked, and keeps that drawing's size meanwhile.
+TEST_F(Plot610, ADrawingCopiedWhenAskedIsTheOneADrawCopies) {
+    std::vector<std::vector<uint32_t>> copied; // at each draw, the slider at 0, 8, 16
+    for (double y : {0.0, 8.0, 16.0}) {
+        host.set_var(var_slider_y, y);
+        copied.push_back(drawn().pixels);
+    }
+    session->copy_drawings_when_asked(true);
+    for (double y : {8.0, 16.0, 0.0}) {
+        host.set_var(var_slider_y, y);
+        session->frame();
+        EXPECT_EQ(session->drawn_size().x, root_610_width);
+        EXPECT_EQ(session->drawn_size().y, root_610_height);
+    }
+    EXPECT_EQ(session->frame_buffer().pixels, copied[0]); // the slider at 0 again, not the 16 last copied
+    host.set_var(var_slider_y, 8.0);
+    session->frame();
+    EXPECT_EQ(session->frame_buffer().pixels, copied[1]);
 }
 
 TEST_F(Plot610, SliderMovedOutsideTheFrameIsClipped) {
