@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bench/host/host_state.h"
+#include "bench/host/thread_block.h"
 
 namespace bench {
 
@@ -78,8 +79,8 @@ bool writes_succeed(const void* p, size_t bytes) {
     static const bool handler_installed = AddVectoredExceptionHandler(1, on_probe_fault) != nullptr;
     auto at = reinterpret_cast<uintptr_t>(p);
     if (!handler_installed || p == nullptr || bytes > UINTPTR_MAX - at) return false;
-    uintptr_t stack_limit, stack_reserved; // NT_TIB::StackLimit, TEB::DeallocationStack
-    asm("movl %%fs:8, %0\n\tmovl %%fs:0xE0C, %1" : "=r"(stack_limit), "=r"(stack_reserved));
+    const uintptr_t stack_limit = detail::thread_block::read<detail::thread_block::stack_limit>();
+    const uintptr_t stack_reserved = detail::thread_block::read<detail::thread_block::deallocation_stack>();
     const uintptr_t end = at + (bytes == 0 ? 1 : bytes);
     if (at < stack_limit && end > stack_reserved) return false;
     constexpr uintptr_t page = 4096;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/host/thread_block.h"
 #include "bench/tool/error.h"
 
 // The state the switches share, by C names for the assembly below. While a
@@ -159,25 +160,9 @@ constexpr bool takes_words(R(GAUGE_CALL*)(A...), size_t words) {
 BENCH_HOST_STACK_SERVICES(BENCH_CHECK_SERVICE)
 #undef BENCH_CHECK_SERVICE
 
-// The thread information block, which fs addresses: the stack's base and
-// committed limit, and the thread's id.
-uintptr_t stack_base() {
-    uintptr_t base;
-    asm volatile("movl %%fs:4, %0" : "=r"(base));
-    return base;
-}
-
-uintptr_t stack_limit() {
-    uintptr_t limit;
-    asm volatile("movl %%fs:8, %0" : "=r"(limit));
-    return limit;
-}
-
-uint32_t thread_id() {
-    uint32_t id;
-    asm volatile("movl %%fs:0x24, %0" : "=r"(id));
-    return id;
-}
+uintptr_t stack_base() { return thread_block::read<thread_block::stack_base>(); }
+uintptr_t stack_limit() { return thread_block::read<thread_block::stack_limit>(); }
+uint32_t thread_id() { return thread_block::read<thread_block::thread_id>(); }
 
 uintptr_t stack_pointer() {
     uintptr_t sp;
@@ -220,7 +205,7 @@ void guard_module_stack(const ModuleStackRegion& stack) {
     if (top_page > committed) {
         VirtualProtect(reinterpret_cast<void*>(committed), top_page - committed, PAGE_READWRITE | PAGE_GUARD, &before);
     }
-    asm volatile("movl %0, %%fs:8" : : "r"(top_page) : "memory");
+    thread_block::write<thread_block::stack_limit>(top_page);
 }
 
 uintptr_t module_stack_limit() { return stack_limit(); }
